@@ -1,0 +1,206 @@
+#include "app/App.h"
+
+#include <cmath>
+#include <string_view>
+
+#include "assets/Layouts.h"
+#include "assets/Pictures.h"
+#include "game/FrmGame.h"
+#include "title/FrmTitle.h"
+
+namespace korvane {
+
+namespace {
+
+// The six cues in the order they are opened, stopped and closed.
+constexpr std::array<const char*, 6> kCues{"Raimei", "Break", "Toru", "Oku", "Title", "Load"};
+
+}  // namespace
+
+App::App(Platform& platform, AppOptions options)
+    : platform_(platform), options_(std::move(options)), timers_([this] { return platform_.now(); }) {}
+
+App::~App() {
+    // Windows go before the timer queue and the fonts they use.
+    game_gone_.reset();
+    game_.reset();
+    title_.reset();
+}
+
+void App::start() {
+    running_ = true;
+    title_ = std::make_unique<FrmTitle>(*this);
+    title_->Form_Load();
+    title_->setVisible(true);
+    settle();
+}
+
+std::string App::GetAppPath() const {
+    std::string path = options_.appDir.empty() ? std::string(".") : options_.appDir;
+    while (path.size() > 1 && path.back() == '/' && path[path.size() - 2] == '/') path.pop_back();
+    if (path.back() != '/') path += '/';
+    return path;
+}
+
+void App::PlaceForm(forms::Form& form) {
+    // The frame keeps its size; the client area becomes 640 by 480 and the whole window is
+    // centred on the whole screen.
+    const FrameExtents f = platform_.frameExtents();
+    const float outer_w = static_cast<float>(assets::kClientWidth + f.left + f.right);
+    const float outer_h = static_cast<float>(assets::kClientHeight + f.top + f.bottom);
+    const float left = (static_cast<float>(platform_.screenWidth()) - outer_w) / 2.0f;
+    const float top = (static_cast<float>(platform_.screenHeight()) - outer_h) / 2.0f;
+    form.setClientSize(assets::kClientWidth, assets::kClientHeight);
+    form.Move(static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top)));
+}
+
+uint32_t App::seedValue() {
+    if (options_.seed) return *options_.seed;
+    return static_cast<uint32_t>(platform_.now());
+}
+
+void App::openCues() {
+    for (const char* alias : kCues)
+        platform_.openCue(alias, GetAppPath() + "oto/" + alias + ".wav");
+}
+
+void App::playCue(const char* alias) { platform_.playCue(alias); }
+
+void App::closeCues() {
+    for (const char* alias : kCues) platform_.stopCue(alias);
+    for (const char* alias : kCues) platform_.closeCue(alias);
+}
+
+FrmGame& App::loadGame() {
+    game_ = std::make_unique<FrmGame>(*this);
+    game_->Form_Load();
+    return *game_;
+}
+
+void App::unloadGame() {
+    if (!game_) return;
+    game_->Form_Unload();
+    game_gone_ = std::move(game_);
+    // Its timers stop now; the object itself goes when the event is over.
+    for (forms::Timer* t : {game_gone_->tmrAni, game_gone_->tmrIsiLoad, game_gone_->tmrLv,
+                            game_gone_->tmrScore})
+        t->setEnabled(false);
+}
+
+void App::unloadTitle() {
+    if (!running_) return;
+    if (game_) unloadGame();
+    title_->Form_Unload();
+    title_->setVisible(false);
+    running_ = false;
+}
+
+forms::Form* App::visibleForm() {
+    if (!running_) return nullptr;
+    if (game_ && game_->Visible()) return game_.get();
+    if (title_ && title_->Visible()) return title_.get();
+    return nullptr;
+}
+
+void App::mouseDown(int x, int y, int button) {
+    if (auto* f = visibleForm()) f->mouseDown(x, y, button);
+    settle();
+}
+
+void App::mouseMove(int x, int y) {
+    if (auto* f = visibleForm()) f->mouseMove(x, y);
+    settle();
+}
+
+void App::mouseUp(int x, int y, int button) {
+    if (auto* f = visibleForm()) f->mouseUp(x, y, button);
+    settle();
+}
+
+void App::keyPress(int code) {
+    if (auto* f = visibleForm()) f->keyPress(code);
+    settle();
+}
+
+void App::typeText(const std::string& text) {
+    if (auto* f = visibleForm()) f->typeText(text);
+    settle();
+}
+
+void App::composeText(const std::string& text) {
+    if (auto* f = visibleForm()) f->setComposition(text);
+    settle();
+}
+
+void App::windowMoved(int left, int top) {
+    if (auto* f = visibleForm()) f->Move(left, top);
+    settle();
+}
+
+void App::closeWindow() {
+    forms::Form* f = visibleForm();
+    if (f && f == game_.get())
+        unloadGame();
+    else if (f)
+        unloadTitle();
+    settle();
+}
+
+void App::runTimers(int64_t now) {
+    while (running_ && timers_.fireNext(now)) settle();
+}
+
+void App::sync(forms::Form& form, int id) {
+    WindowState& w = windows_[id];
+    if (!w.created) {
+        platform_.createWindow(id, form.Caption(), assets::picture(assets::Pic::Icon));
+        w.created = true;
+        w.has_presented = false;
+        w.visible = false;
+        w.left = form.Left() - 1;  // forces the first move
+    }
+    if (form.Left() != w.left || form.Top() != w.top) {
+        platform_.moveWindow(id, form.Left(), form.Top());
+        w.left = form.Left();
+        w.top = form.Top();
+    }
+    if (form.Visible()) {
+        // Only a changed picture is presented: an idle screen costs nothing.
+        form.compose(w.composed);
+        if (!w.has_presented || w.composed != w.presented) {
+            platform_.present(id, w.composed);
+            w.presented = w.composed;
+            w.has_presented = true;
+        }
+    }
+    if (form.Visible() != w.visible) {
+        platform_.showWindow(id, form.Visible());
+        w.visible = form.Visible();
+    }
+}
+
+void App::settle() {
+    if (game_gone_) {
+        game_gone_.reset();
+        if (windows_[kGameWindow].created) platform_.destroyWindow(kGameWindow);
+        windows_[kGameWindow] = WindowState{};
+    }
+    if (!running_) {
+        for (int id : {kGameWindow, kTitleWindow})
+            if (windows_[id].created) {
+                platform_.destroyWindow(id);
+                windows_[id] = WindowState{};
+            }
+        return;
+    }
+    if (title_) sync(*title_, kTitleWindow);
+    if (game_) sync(*game_, kGameWindow);
+    forms::Form* f = visibleForm();
+    const bool want_text = f && f->focused() != nullptr;
+    if (want_text != text_input_) {
+        platform_.textInput(want_text);
+        text_input_ = want_text;
+    }
+}
+
+}  // namespace korvane

@@ -1,0 +1,114 @@
+// The application object: owns the shared module, the two windows and the sound cues, and
+// routes the platform's input to the visible window.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/Module1.h"
+#include "app/Random.h"
+#include "forms/Form.h"
+#include "forms/Text.h"
+#include "forms/Timer.h"
+#include "platform/Platform.h"
+
+namespace korvane {
+
+class FrmTitle;
+class FrmGame;
+
+struct AppOptions {
+    std::string appDir;            // the program folder
+    std::optional<uint32_t> seed;  // replaces the clock value the game window seeds with
+};
+
+class App {
+public:
+    App(Platform& platform, AppOptions options);
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // Creates the title window, runs its load handler and shows it.
+    void start();
+    bool running() const { return running_; }
+
+    // ---- shared by both windows ----
+    Platform& platform() { return platform_; }
+    Module1& module() { return module_; }
+    Random& rng() { return rng_; }
+    forms::TextRenderer& text() { return text_; }
+    forms::TimerQueue& timers() { return timers_; }
+    // The program folder with exactly one trailing '/', worked out afresh on every call.
+    std::string GetAppPath() const;
+    // Gives the form a 640 by 480 client area and centres the whole window on the screen.
+    void PlaceForm(forms::Form& form);
+    // The clock value the game window seeds the generator with.
+    uint32_t seedValue();
+
+    // ---- sound cues ----
+    void openCues();
+    void playCue(const char* alias);
+    void closeCues();
+
+    // ---- windows ----
+    FrmTitle& title() { return *title_; }
+    FrmGame* game() { return game_.get(); }
+    // Creates the game window and runs its load handler.
+    FrmGame& loadGame();
+    // Unloads the game window: its unload handler runs now, the window goes when the event ends.
+    void unloadGame();
+    // Unloads the title window, which ends the program.
+    void unloadTitle();
+    // The window the player sees, if any.
+    forms::Form* visibleForm();
+
+    // ---- input from the platform, for the visible window ----
+    void mouseDown(int x, int y, int button);
+    void mouseMove(int x, int y);
+    void mouseUp(int x, int y, int button);
+    void keyPress(int code);
+    void typeText(const std::string& text);
+    void composeText(const std::string& text);
+    // The player moved the visible window / pressed its close button.
+    void windowMoved(int left, int top);
+    void closeWindow();
+
+    // ---- time ----
+    int64_t nextDeadline() const { return timers_.nextDeadline(); }
+    // Fires every timer that is due at `now`, one at a time.
+    void runTimers(int64_t now);
+
+    // Ends the event: destroys unloaded windows and brings the platform's windows up to date.
+    void settle();
+
+private:
+    void sync(forms::Form& form, int id);
+
+    Platform& platform_;
+    AppOptions options_;
+    Module1 module_;
+    Random rng_;
+    forms::TextRenderer text_;
+    forms::TimerQueue timers_;
+    std::unique_ptr<FrmTitle> title_;
+    std::unique_ptr<FrmGame> game_;
+    std::unique_ptr<FrmGame> game_gone_;  // unloaded during the current event
+    bool running_ = false;
+    bool text_input_ = false;
+    struct WindowState {
+        bool created = false;
+        bool visible = false;
+        int left = 0, top = 0;
+        forms::Picture composed;
+        forms::Picture presented;
+        bool has_presented = false;
+    };
+    WindowState windows_[2];
+};
+
+constexpr int kTitleWindow = 0;
+constexpr int kGameWindow = 1;
+
+}  // namespace korvane

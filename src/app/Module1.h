@@ -1,0 +1,17 @@
+// The variables both windows share: mode, stage, level and score.
+#pragma once
+
+#include <cstdint>
+
+namespace korvane {
+
+struct Module1 {
+    int16_t GameMode = 0;    // 0 endless, 1 stages
+    int16_t StageNo = 0;     // current stage, 0 .. StageCount - 1
+    int16_t StageCount = 0;  // stage files found at start
+    int16_t Level = 0;       // endless level, 1 .. 51
+    int32_t Score = 0;       // endless score, never negative
+    int32_t ApiRet = 0;      // result of drawing and sound calls, never read
+};
+
+}  // namespace korvane

@@ -1,0 +1,49 @@
+#include "assets/Pictures.h"
+
+#include <array>
+#include <mutex>
+#include <span>
+
+#include "forms/Png.h"
+
+namespace korvane::assets {
+
+// Provided by the file the build generates from assets/*.png.
+std::span<const unsigned char> embeddedPng(int index);
+
+namespace {
+
+struct Entry {
+    int width, height;
+};
+constexpr std::array<Entry, 12> kSizes{{{640, 480},
+                                        {640, 480},
+                                        {300, 150},
+                                        {660, 300},
+                                        {30, 180},
+                                        {60, 90},
+                                        {90, 60},
+                                        {60, 270},
+                                        {270, 60},
+                                        {250, 70},
+                                        {45, 45},
+                                        {29, 29}}};
+
+}  // namespace
+
+const forms::Picture& picture(Pic id) {
+    static std::array<forms::Picture, kSizes.size()> pictures;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (size_t i = 0; i < kSizes.size(); ++i) {
+            auto decoded = forms::decodePng(embeddedPng(static_cast<int>(i)));
+            if (decoded && decoded->width() == kSizes[i].width && decoded->height() == kSizes[i].height)
+                pictures[i] = std::move(*decoded);
+            else
+                pictures[i] = forms::Picture(kSizes[i].width, kSizes[i].height);
+        }
+    });
+    return pictures[static_cast<size_t>(id)];
+}
+
+}  // namespace korvane::assets

@@ -1,0 +1,296 @@
+#include "forms/Form.h"
+
+#include <algorithm>
+
+namespace korvane::forms {
+
+// ---- Control ----
+
+bool Control::shown() const {
+    for (const Control* c = this; c; c = c->parent_)
+        if (!c->visible_) return false;
+    return true;
+}
+
+int Control::absLeft() const { return (parent_ ? parent_->absLeft() : 0) + left_; }
+int Control::absTop() const { return (parent_ ? parent_->absTop() : 0) + top_; }
+
+void Control::add(Control& child) {
+    child.parent_ = this;
+    children_.push_back(&child);
+}
+
+void Control::paint(Picture& out, int ox, int oy, int cx, int cy, int cw, int ch) {
+    paintChildren(out, ox, oy, cx, cy, cw, ch);
+}
+
+void Control::paintChildren(Picture& out, int ox, int oy, int cx, int cy, int cw, int ch) {
+    // Children are listed front to back, so paint them in reverse.
+    const int x0 = std::max(cx, ox), y0 = std::max(cy, oy);
+    const int x1 = std::min(cx + cw, ox + Width()), y1 = std::min(cy + ch, oy + Height());
+    if (x0 >= x1 || y0 >= y1) return;
+    for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
+        Control* c = *it;
+        if (c->Visible()) c->paint(out, ox + c->Left(), oy + c->Top(), x0, y0, x1 - x0, y1 - y0);
+    }
+}
+
+// ---- PictureBox ----
+
+void PictureBox::Resize(int w, int h) {
+    setSize(w, h);
+    image_.resize(w, h, back_);
+    shown_.resize(w, h, back_);
+}
+
+void PictureBox::Refresh() { shown_ = image_; }
+
+void PictureBox::setVisible(bool v) {
+    // A box that comes into view is painted from its memory image.
+    if (v && !visible_) Refresh();
+    Control::setVisible(v);
+}
+
+void PictureBox::paint(Picture& out, int ox, int oy, int cx, int cy, int cw, int ch) {
+    const int x0 = std::max(cx, ox), y0 = std::max(cy, oy);
+    const int x1 = std::min(cx + cw, ox + Width()), y1 = std::min(cy + ch, oy + Height());
+    if (x0 >= x1 || y0 >= y1) return;
+    out.fillRect(x0, y0, x1 - x0, y1 - y0, back_);
+    BitBlt(out, x0, y0, x1 - x0, y1 - y0, shown_, x0 - ox, y0 - oy, Rop::SrcCopy);
+    paintChildren(out, ox, oy, cx, cy, cw, ch);
+}
+
+// ---- Label ----
+
+std::vector<std::string> Label::lines() const {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (true) {
+        size_t nl = caption_.find('\n', start);
+        std::string line = caption_.substr(start, nl == std::string::npos ? nl : nl - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        out.push_back(line);
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+    }
+    return out;
+}
+
+int Label::Width() const {
+    if (!auto_) return width_;
+    int w = 0;
+    for (const auto& line : lines()) w = std::max(w, form_.text().textWidth(line, px_, bold_));
+    return w + (border_ ? 2 : 0);
+}
+
+int Label::Height() const {
+    if (!auto_) return height_;
+    return form_.text().lineHeight(px_, bold_) * static_cast<int>(lines().size()) + (border_ ? 2 : 0);
+}
+
+void Label::paint(Picture& out, int ox, int oy, int cx, int cy, int cw, int ch) {
+    const int w = Width(), h = Height();
+    const int x0 = std::max(cx, ox), y0 = std::max(cy, oy);
+    const int x1 = std::min(cx + cw, ox + w), y1 = std::min(cy + ch, oy + h);
+    if (x0 >= x1 || y0 >= y1) return;
+    out.fillRect(x0, y0, x1 - x0, y1 - y0, back_);
+    const int inset = border_ ? 1 : 0;
+    const int lh = form_.text().lineHeight(px_, bold_);
+    int y = oy + inset;
+    for (const auto& line : lines()) {
+        form_.text().draw(out, ox + inset, y, line, px_, bold_, enabled_ ? fore_ : rgb(128, 128, 128),
+                          x0, y0, x1 - x0, y1 - y0);
+        y += lh;
+    }
+}
+
+// ---- Frame ----
+
+void Frame::paint(Picture& out, int ox, int oy, int cx, int cy, int cw, int ch) {
+    const int x0 = std::max(cx, ox), y0 = std::max(cy, oy);
+    const int x1 = std::min(cx + cw, ox + Width()), y1 = std::min(cy + ch, oy + Height());
+    if (x0 >= x1 || y0 >= y1) return;
+    out.fillRect(x0, y0, x1 - x0, y1 - y0, back_);
+    paintChildren(out, ox, oy, cx, cy, cw, ch);
+}
+
+// ---- TextBox ----
+
+void TextBox::setText(const std::string& t) {
+    text_.clear();
+    caret_ = 0;
+    type(t);
+}
+
+void TextBox::setCaret(int c) {
+    caret_ = std::clamp(c, 0, static_cast<int>(utf8Chars(text_).size()));
+}
+
+void TextBox::type(const std::string& text) {
+    auto chars = utf8Chars(text_);
+    for (const auto& ch : utf8Chars(text)) {
+        const auto first = static_cast<unsigned char>(ch[0]);
+        if (first < 0x20 || first == 0x7F) continue;  // control characters never enter the box
+        if (max_ > 0 && static_cast<int>(chars.size()) >= max_) break;
+        chars.insert(chars.begin() + caret_, ch);
+        ++caret_;
+    }
+    text_.clear();
+    for (const auto& ch : chars) text_ += ch;
+}
+
+void TextBox::backspace() {
+    auto chars = utf8Chars(text_);
+    if (caret_ == 0) return;
+    chars.erase(chars.begin() + caret_ - 1);
+    --caret_;
+    text_.clear();
+    for (const auto& ch : chars) text_ += ch;
+}
+
+void TextBox::deleteForward() {
+    auto chars = utf8Chars(text_);
+    if (caret_ >= static_cast<int>(chars.size())) return;
+    chars.erase(chars.begin() + caret_);
+    text_.clear();
+    for (const auto& ch : chars) text_ += ch;
+}
+
+void TextBox::paint(Picture& out, int ox, int oy, int cx, int cy, int cw, int ch) {
+    const int x0 = std::max(cx, ox), y0 = std::max(cy, oy);
+    const int x1 = std::min(cx + cw, ox + Width()), y1 = std::min(cy + ch, oy + Height());
+    if (x0 >= x1 || y0 >= y1) return;
+    out.fillRect(x0, y0, x1 - x0, y1 - y0, back_);
+    TextRenderer& tr = form_.text();
+    const int lh = tr.lineHeight(px_, false);
+    const int ty = oy + (Height() - lh) / 2;
+    const int tx = ox + 3;
+    auto chars = utf8Chars(text_);
+    std::string before;
+    for (int i = 0; i < caret_ && i < static_cast<int>(chars.size()); ++i) before += chars[static_cast<size_t>(i)];
+    std::string after = text_.substr(before.size());
+    const int cw_before = tr.textWidth(before, px_, false);
+    const int cw_comp = tr.textWidth(composition_, px_, false);
+    tr.draw(out, tx, ty, before, px_, false, fore_, x0, y0, x1 - x0, y1 - y0);
+    // The text being composed sits at the caret, underlined, until the input method commits it.
+    if (!composition_.empty()) {
+        tr.draw(out, tx + cw_before, ty, composition_, px_, false, rgb(0, 0, 160), x0, y0, x1 - x0,
+                y1 - y0);
+        for (int i = 0; i < cw_comp; ++i)
+            if (tx + cw_before + i >= x0 && tx + cw_before + i < x1 && ty + lh - 1 < y1)
+                out.setPixel(tx + cw_before + i, ty + lh - 1, rgb(0, 0, 160));
+    }
+    tr.draw(out, tx + cw_before + cw_comp, ty, after, px_, false, fore_, x0, y0, x1 - x0, y1 - y0);
+    if (form_.focused() == this) {
+        const int caret_x = tx + cw_before + cw_comp;
+        for (int y = ty; y < ty + lh; ++y)
+            if (caret_x >= x0 && caret_x < x1 && y >= y0 && y < y1) out.setPixel(caret_x, y, fore_);
+    }
+    // A thin sunken edge, as such boxes have.
+    const uint32_t edge = rgb(96, 96, 96);
+    for (int i = 0; i < Width(); ++i) {
+        if (ox + i >= x0 && ox + i < x1) {
+            if (oy >= y0 && oy < y1) out.setPixel(ox + i, oy, edge);
+            if (oy + Height() - 1 >= y0 && oy + Height() - 1 < y1) out.setPixel(ox + i, oy + Height() - 1, edge);
+        }
+    }
+    for (int j = 0; j < Height(); ++j) {
+        if (oy + j >= y0 && oy + j < y1) {
+            if (ox >= x0 && ox < x1) out.setPixel(ox, oy + j, edge);
+            if (ox + Width() - 1 >= x0 && ox + Width() - 1 < x1) out.setPixel(ox + Width() - 1, oy + j, edge);
+        }
+    }
+}
+
+// ---- Form ----
+
+Form::Form(TextRenderer& text, TimerQueue& timers, std::string name)
+    : text_(text), timers_(timers), name_(std::move(name)) {}
+
+void Form::setVisible(bool v) {
+    visible_ = v;
+    if (!v) {
+        capture_ = nullptr;
+        buttons_ = 0;
+    }
+}
+
+Timer& Form::createTimer(int interval, bool enabled) {
+    timers_owned_.push_back(std::make_unique<Timer>(timers_, interval, enabled));
+    return *timers_owned_.back();
+}
+
+void Form::compose(Picture& out) const {
+    if (out.width() != client_w_ || out.height() != client_h_) out = Picture(client_w_, client_h_);
+    out.fill(kBlack);
+    for (auto it = top_level_.rbegin(); it != top_level_.rend(); ++it)
+        if ((*it)->Visible()) (*it)->paint(out, (*it)->Left(), (*it)->Top(), 0, 0, client_w_, client_h_);
+}
+
+Control* Form::hitIn(Control& c, int x, int y) const {
+    if (!c.Visible() || !c.Enabled()) return nullptr;
+    const int lx = x - c.Left(), ly = y - c.Top();
+    if (lx < 0 || ly < 0 || lx >= c.Width() || ly >= c.Height()) return nullptr;
+    for (Control* child : c.children())
+        if (Control* hit = hitIn(*child, lx, ly)) return hit;
+    return &c;
+}
+
+Control* Form::hitTest(int x, int y) const {
+    for (Control* c : top_level_)
+        if (Control* hit = hitIn(*c, x, y)) return hit;
+    return nullptr;
+}
+
+TextBox* Form::focused() const {
+    if (!focus_ || !focus_->shown() || !focus_->Enabled()) return nullptr;
+    return dynamic_cast<TextBox*>(focus_);
+}
+
+void Form::mouseDown(int x, int y, int button) {
+    const bool first = buttons_ == 0;
+    buttons_ |= button;
+    if (first) capture_ = hitTest(x, y);
+    Control* target = capture_;
+    if (!target) return;
+    if (target->takesFocus()) focus_ = target;
+    if (target->onMouseDown) target->onMouseDown(button, x - target->absLeft(), y - target->absTop());
+}
+
+void Form::mouseMove(int x, int y) {
+    Control* target = buttons_ ? capture_ : hitTest(x, y);
+    if (target && target->onMouseMove)
+        target->onMouseMove(buttons_, x - target->absLeft(), y - target->absTop());
+}
+
+void Form::mouseUp(int x, int y, int button) {
+    Control* target = capture_;
+    buttons_ &= ~button;
+    if (buttons_ == 0) capture_ = nullptr;
+    if (!target) return;
+    const bool over = hitTest(x, y) == target;
+    if (target->onMouseUp) target->onMouseUp(button, x - target->absLeft(), y - target->absTop());
+    // Click is the left button's; handlers may hide or unload things, but forms are only
+    // destroyed once the event is over.
+    if (over && button == kLeft && target->onClick) target->onClick();
+}
+
+void Form::keyPress(int code) {
+    if (TextBox* box = focused()) {
+        if (code == 8) box->backspace();
+    }
+    if (onKeyPress) onKeyPress(code);
+}
+
+void Form::typeText(const std::string& text) {
+    if (TextBox* box = focused()) {
+        box->setComposition("");
+        box->type(text);
+    }
+}
+
+void Form::setComposition(const std::string& text) {
+    if (TextBox* box = focused()) box->setComposition(text);
+}
+
+}  // namespace korvane::forms

@@ -1,0 +1,251 @@
+// Controls and forms: an in-memory stand-in for the window toolkit the game is written against.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "forms/Picture.h"
+#include "forms/Text.h"
+#include "forms/Timer.h"
+
+namespace korvane::forms {
+
+class Form;
+
+enum Button { kLeft = 1, kRight = 2, kMiddle = 4 };
+
+class Control {
+public:
+    Control(Form& form, std::string name) : form_(form), name_(std::move(name)) {}
+    virtual ~Control() = default;
+    Control(const Control&) = delete;
+    Control& operator=(const Control&) = delete;
+
+    const std::string& name() const { return name_; }
+    Form& form() const { return form_; }
+    Control* parent() const { return parent_; }
+
+    int Left() const { return left_; }
+    int Top() const { return top_; }
+    virtual int Width() const { return width_; }
+    virtual int Height() const { return height_; }
+    void Move(int left, int top) {
+        left_ = left;
+        top_ = top;
+    }
+    void setSize(int w, int h) {
+        width_ = w;
+        height_ = h;
+    }
+    bool Visible() const { return visible_; }
+    virtual void setVisible(bool v) { visible_ = v; }
+    bool Enabled() const { return enabled_; }
+    void setEnabled(bool e) { enabled_ = e; }
+    uint32_t BackColor() const { return back_; }
+    void setBackColor(uint32_t c) { back_ = c; }
+
+    // Visible here and in every container above it.
+    bool shown() const;
+    // Position of the control's top-left corner in the form's client area.
+    int absLeft() const;
+    int absTop() const;
+
+    // Children, front to back; only containers have them.
+    const std::vector<Control*>& children() const { return children_; }
+    void add(Control& child);
+    virtual bool isContainer() const { return false; }
+    virtual bool takesFocus() const { return false; }
+
+    // Paints the control (and its children) with its client origin at (ox, oy), clipped.
+    virtual void paint(Picture& out, int ox, int oy, int cx, int cy, int cw, int ch);
+
+    // Pointer events get the position relative to the control, in pixels.
+    std::function<void(int button, int x, int y)> onMouseDown;
+    std::function<void(int buttons, int x, int y)> onMouseMove;
+    std::function<void(int button, int x, int y)> onMouseUp;
+    std::function<void()> onClick;
+
+protected:
+    void paintChildren(Picture& out, int ox, int oy, int cx, int cy, int cw, int ch);
+    Form& form_;
+    std::string name_;
+    Control* parent_ = nullptr;
+    std::vector<Control*> children_;
+    int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+    bool visible_ = true;
+    bool enabled_ = true;
+    uint32_t back_ = kBlack;
+};
+
+// A picture box keeps its image in memory; Refresh puts the image on the screen.
+class PictureBox : public Control {
+public:
+    using Control::Control;
+    Picture& image() { return image_; }
+    const Picture& image() const { return image_; }
+    const Picture& shownImage() const { return shown_; }
+    // Sizes the control and its memory image (new area filled with the background colour).
+    void Resize(int w, int h);
+    void Refresh();
+    void setVisible(bool v) override;
+    bool isContainer() const override { return true; }
+    void paint(Picture& out, int ox, int oy, int cx, int cy, int cw, int ch) override;
+
+private:
+    Picture image_;
+    Picture shown_;
+};
+
+class Label : public Control {
+public:
+    using Control::Control;
+    const std::string& Caption() const { return caption_; }
+    void setCaption(std::string c) { caption_ = std::move(c); }
+    uint32_t ForeColor() const { return fore_; }
+    void setForeColor(uint32_t c) { fore_ = c; }
+    int FontSize() const { return px_; }
+    void setFontSize(int px) { px_ = px; }
+    bool FontBold() const { return bold_; }
+    void setFontBold(bool b) { bold_ = b; }
+    bool AutoSize() const { return auto_; }
+    void setAutoSize(bool a) { auto_ = a; }
+    bool BorderStyle() const { return border_; }
+    void setBorderStyle(bool b) { border_ = b; }
+    // Auto-sized labels take the size of their text (one pixel more on each side with a border).
+    int Width() const override;
+    int Height() const override;
+    void paint(Picture& out, int ox, int oy, int cx, int cy, int cw, int ch) override;
+
+private:
+    std::vector<std::string> lines() const;
+    std::string caption_;
+    uint32_t fore_ = kWhite;
+    int px_ = 16;
+    bool bold_ = false;
+    bool auto_ = true;
+    bool border_ = false;
+};
+
+class Frame : public Control {
+public:
+    using Control::Control;
+    bool isContainer() const override { return true; }
+    void paint(Picture& out, int ox, int oy, int cx, int cy, int cw, int ch) override;
+};
+
+// One-line text box; MaxLength counts characters, not bytes.
+class TextBox : public Control {
+public:
+    using Control::Control;
+    const std::string& Text() const { return text_; }
+    void setText(const std::string& t);
+    int MaxLength() const { return max_; }
+    void setMaxLength(int n) { max_ = n; }
+    uint32_t ForeColor() const { return fore_; }
+    void setForeColor(uint32_t c) { fore_ = c; }
+    int FontSize() const { return px_; }
+    void setFontSize(int px) { px_ = px; }
+    // Caret position in characters.
+    int caret() const { return caret_; }
+    void setCaret(int c);
+    // Inserts typed text at the caret, as much of it as the length limit lets in.
+    void type(const std::string& text);
+    void backspace();
+    void deleteForward();
+    // Text being composed by an input method, shown after the caret until committed.
+    const std::string& composition() const { return composition_; }
+    void setComposition(std::string c) { composition_ = std::move(c); }
+    bool takesFocus() const override { return true; }
+    void paint(Picture& out, int ox, int oy, int cx, int cy, int cw, int ch) override;
+
+private:
+    std::string text_;
+    std::string composition_;
+    int max_ = 0;
+    int caret_ = 0;
+    int px_ = 15;
+    uint32_t fore_ = kBlack;
+};
+
+class Form {
+public:
+    Form(TextRenderer& text, TimerQueue& timers, std::string name);
+    virtual ~Form() = default;
+    Form(const Form&) = delete;
+    Form& operator=(const Form&) = delete;
+
+    const std::string& name() const { return name_; }
+    TextRenderer& text() { return text_; }
+    TimerQueue& timers() { return timers_; }
+
+    const std::string& Caption() const { return caption_; }
+    void setCaption(std::string c) { caption_ = std::move(c); }
+    int Left() const { return left_; }
+    int Top() const { return top_; }
+    void Move(int left, int top) {
+        left_ = left;
+        top_ = top;
+    }
+    bool Visible() const { return visible_; }
+    void setVisible(bool v);
+    int ClientWidth() const { return client_w_; }
+    int ClientHeight() const { return client_h_; }
+    void setClientSize(int w, int h) {
+        client_w_ = w;
+        client_h_ = h;
+    }
+
+    // Controls are created by the form and live as long as it does.
+    template <class T>
+    T& create(const std::string& name) {
+        auto c = std::make_unique<T>(*this, name);
+        T& ref = *c;
+        owned_.push_back(std::move(c));
+        return ref;
+    }
+    Timer& createTimer(int interval, bool enabled);
+    // Top-level controls, front to back.
+    void add(Control& c) { top_level_.push_back(&c); }
+
+    // The composed client area: background, then the controls back to front.
+    void compose(Picture& out) const;
+
+    // Input routed to the controls: the topmost shown, enabled control under the pointer gets
+    // the press, keeps every move and the release until all buttons are up, and gets Click
+    // when the release is over it.
+    void mouseDown(int x, int y, int button);
+    void mouseMove(int x, int y);
+    void mouseUp(int x, int y, int button);
+    // A character key: backspace edits the focused text box; every key goes to onKeyPress.
+    void keyPress(int code);
+    // Typed (committed) text and the text being composed, both for the focused text box.
+    void typeText(const std::string& text);
+    void setComposition(const std::string& text);
+    Control* hitTest(int x, int y) const;
+    TextBox* focused() const;
+    void setFocus(Control* c) { focus_ = c; }
+    int buttonsDown() const { return buttons_; }
+
+    std::function<void(int key)> onKeyPress;
+
+private:
+    Control* hitIn(Control& c, int x, int y) const;
+    TextRenderer& text_;
+    TimerQueue& timers_;
+    std::string name_;
+    std::string caption_;
+    int left_ = 0, top_ = 0;
+    int client_w_ = 640, client_h_ = 480;
+    bool visible_ = false;
+    std::vector<std::unique_ptr<Control>> owned_;
+    std::vector<std::unique_ptr<Timer>> timers_owned_;
+    std::vector<Control*> top_level_;
+    Control* capture_ = nullptr;
+    Control* focus_ = nullptr;
+    int buttons_ = 0;
+};
+
+}  // namespace korvane::forms

@@ -1,0 +1,51 @@
+#include "forms/Timer.h"
+
+#include <algorithm>
+
+namespace korvane::forms {
+
+Timer::Timer(TimerQueue& queue, int interval, bool enabled)
+    : queue_(queue), interval_(interval), enabled_(enabled), order_(queue.created_++) {
+    deadline_ = queue_.now() + interval_;
+    queue_.timers_.push_back(this);
+}
+
+Timer::~Timer() { std::erase(queue_.timers_, this); }
+
+void Timer::setInterval(int ms) {
+    interval_ = ms;
+    deadline_ = queue_.now() + interval_;
+}
+
+void Timer::setEnabled(bool on) {
+    if (on && !enabled_) deadline_ = queue_.now() + interval_;
+    enabled_ = on;
+}
+
+int64_t TimerQueue::nextDeadline() const {
+    int64_t best = kNever;
+    for (const Timer* t : timers_)
+        if (t->armed()) best = std::min(best, t->deadline_);
+    return best;
+}
+
+Timer* TimerQueue::nextDue(int64_t now) const {
+    Timer* best = nullptr;
+    for (Timer* t : timers_) {
+        if (!t->armed() || t->deadline_ > now) continue;
+        if (!best || t->deadline_ < best->deadline_ ||
+            (t->deadline_ == best->deadline_ && t->order_ < best->order_))
+            best = t;
+    }
+    return best;
+}
+
+bool TimerQueue::fireNext(int64_t now) {
+    Timer* t = nextDue(now);
+    if (!t) return false;
+    t->deadline_ = now + t->interval_;
+    if (t->onTimer) t->onTimer();
+    return true;
+}
+
+}  // namespace korvane::forms

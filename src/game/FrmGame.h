@@ -1,0 +1,121 @@
+// The game window: the board, the bulbs, the bolt, both ways to play and the two dialogs.
+// Each concern lives in its own file: GameForm (load/unload, bulb frame), Input, Strike,
+// Resolution, Animation, Score, Stage, Endless, Dialogs, Ranking.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "forms/Form.h"
+#include "forms/Picture.h"
+#include "game/Board.h"
+
+namespace korvane {
+
+class App;
+struct Module1;
+
+class FrmGame : public forms::Form {
+public:
+    explicit FrmGame(App& app);
+    ~FrmGame() override;
+
+    // ---- GameForm.cpp ----
+    void Form_Load();
+    void Form_Unload();
+    // All 36 bulbs unlit into the back buffer, then the lit one chosen by BulbSide.
+    void DrawBulbFrame();
+    // Ground tile at cell (x, y) / settled block of its code at (x, y), into one surface.
+    void PaintGround(forms::Picture& target, int x, int y);
+    void PaintBlock(forms::Picture& target, int x, int y, int code);
+    // Copies the play area from the back buffer onto the visible surface.
+    void CopyPlayArea();
+
+    // ---- Input.cpp ----
+    void picSurface_MouseDown(int Button, int X, int Y);
+    void picSurface_MouseMove(int X, int Y);
+    void picSurface_MouseUp();
+
+    // ---- Strike.cpp ----
+    void Strike(int X, int Y);
+    // One straight run of the bolt for the current BulbSide.
+    void RunLeg();
+
+    // ---- Resolution.cpp ----
+    void BreakOrb(int x, int y);
+    void BreakNeighbour(int x, int y, int orbCode);
+
+    // ---- Animation.cpp ----
+    void tmrAni_Timer();
+    void EndGame();
+
+    // ---- Score.cpp ----
+    void tmrScore_Timer();
+
+    // ---- Stage.cpp ----
+    void LoadStage();
+
+    // ---- Endless.cpp ----
+    void StartEndless();
+    void SpawnBlock();
+    void ChangeGround();
+    void tmrIsiLoad_Timer();
+    void tmrLv_Timer();
+
+    // ---- Dialogs.cpp ----
+    void lblExit_Click(int Index);
+    void lblExit_MouseMove(int Index);
+    void Frame1_MouseMove();
+    void Form_KeyPress(int KeyAscii);
+
+    // ---- Ranking.cpp ----
+    void lblRank_Click(int Index);
+    void lblRank_MouseMove(int Index);
+    void Frame2_MouseMove();
+    void SendRanking();
+
+    // ---- the board and the form-level variables ----
+    int16_t& Board(int x, int y) { return board_[static_cast<size_t>(9 * y + x)]; }
+    int16_t Board(int x, int y) const { return board_[static_cast<size_t>(9 * y + x)]; }
+
+    int16_t BoltActive = 0;
+    int16_t BulbSide = 0;
+    int16_t BulbCol = 0;
+    int16_t BulbRow = 0;
+    int16_t StrikesLeft = 0;
+    int16_t Dragging = 0;  // flag: 0 or -1
+    int16_t DragCol = 0;
+    int16_t DragRow = 0;
+    int16_t SpawnCount = 0;
+    int16_t BlockCount = 0;
+    int32_t BreakCount = 0;
+    int16_t GroundTile = 0;
+    int16_t GameOver = 0;  // flag: 0 or -1
+
+    // ---- controls ----
+    forms::PictureBox* picSurface0 = nullptr;  // picSurface(0), the visible surface
+    forms::Picture picSurface1;                // picSurface(1), the back buffer, never shown
+    forms::PictureBox* picScore = nullptr;
+    forms::Frame* Frame1 = nullptr;
+    forms::Label* Label1 = nullptr;
+    std::array<forms::Label*, 3> lblExit{};
+    forms::Frame* Frame2 = nullptr;
+    forms::Label* Label2 = nullptr;
+    forms::Label* Label3 = nullptr;
+    forms::TextBox* txtName = nullptr;
+    std::array<forms::Label*, 2> lblRank{};
+    forms::Timer* tmrAni = nullptr;
+    forms::Timer* tmrIsiLoad = nullptr;
+    forms::Timer* tmrLv = nullptr;
+    forms::Timer* tmrScore = nullptr;
+
+    App& app() { return app_; }
+    Module1& module();
+
+private:
+    App& app_;
+    std::array<int16_t, 81> board_{};
+};
+
+}  // namespace korvane

@@ -1,0 +1,123 @@
+// The game window's creation, load and unload, and the drawing helpers the other parts share.
+#include "app/App.h"
+#include "assets/BuildForm.h"
+#include "assets/Pictures.h"
+#include "game/FrmGame.h"
+#include "title/FrmTitle.h"
+
+namespace korvane {
+
+using assets::Pic;
+using forms::BitBlt;
+using forms::Rop;
+
+FrmGame::FrmGame(App& app) : Form(app.text(), app.timers(), "frmGame"), app_(app) {
+    setCaption(assets::kCaption);
+    auto built = assets::buildForm(*this, assets::gameControls(), assets::gameTimers());
+    picSurface0 = built.get<forms::PictureBox>("picSurface(0)");
+    picScore = built.get<forms::PictureBox>("picScore");
+    Frame1 = built.get<forms::Frame>("Frame1");
+    Label1 = built.get<forms::Label>("Label1");
+    Frame2 = built.get<forms::Frame>("Frame2");
+    Label2 = built.get<forms::Label>("Label2");
+    Label3 = built.get<forms::Label>("Label3");
+    txtName = built.get<forms::TextBox>("txtName");
+    for (int i = 0; i < 3; ++i)
+        lblExit[static_cast<size_t>(i)] = built.get<forms::Label>("lblExit(" + std::to_string(i) + ")");
+    for (int i = 0; i < 2; ++i)
+        lblRank[static_cast<size_t>(i)] = built.get<forms::Label>("lblRank(" + std::to_string(i) + ")");
+    tmrAni = built.timer("tmrAni");
+    tmrIsiLoad = built.timer("tmrIsiLoad");
+    tmrLv = built.timer("tmrLv");
+    tmrScore = built.timer("tmrScore");
+
+    tmrAni->onTimer = [this] { tmrAni_Timer(); };
+    tmrIsiLoad->onTimer = [this] { tmrIsiLoad_Timer(); };
+    tmrLv->onTimer = [this] { tmrLv_Timer(); };
+    tmrScore->onTimer = [this] { tmrScore_Timer(); };
+    picSurface0->onMouseDown = [this](int b, int x, int y) { picSurface_MouseDown(b, x, y); };
+    picSurface0->onMouseMove = [this](int, int x, int y) { picSurface_MouseMove(x, y); };
+    picSurface0->onMouseUp = [this](int, int, int) { picSurface_MouseUp(); };
+    for (int i = 0; i < 3; ++i) {
+        lblExit[static_cast<size_t>(i)]->onClick = [this, i] { lblExit_Click(i); };
+        lblExit[static_cast<size_t>(i)]->onMouseMove = [this, i](int, int, int) { lblExit_MouseMove(i); };
+    }
+    Frame1->onMouseMove = [this](int, int, int) { Frame1_MouseMove(); };
+    for (int i = 0; i < 2; ++i) {
+        lblRank[static_cast<size_t>(i)]->onClick = [this, i] { lblRank_Click(i); };
+        lblRank[static_cast<size_t>(i)]->onMouseMove = [this, i](int, int, int) { lblRank_MouseMove(i); };
+    }
+    Frame2->onMouseMove = [this](int, int, int) { Frame2_MouseMove(); };
+    onKeyPress = [this](int key) { Form_KeyPress(key); };
+}
+
+FrmGame::~FrmGame() = default;
+
+Module1& FrmGame::module() { return app_.module(); }
+
+void FrmGame::Form_Load() {
+    Module1& m = module();
+    app_.rng().seed(app_.seedValue());
+    app_.PlaceForm(*this);
+    picSurface0->Move(0, 0);
+    picSurface0->Resize(640, 480);
+    // The back buffer is a second surface of the same size, never shown.
+    picSurface1 = forms::Picture(picSurface0->Width(), picSurface0->Height(), picSurface0->BackColor());
+    const forms::Picture& suzi = assets::picture(Pic::Suzi);
+    if (m.GameMode == 0) {
+        m.ApiRet = BitBlt(picSurface0->image(), 50, 15, 125, 30, suzi, 0, 40, Rop::SrcCopy);
+        picScore->Move(195, 10);
+        picScore->Resize(250, 40);
+    } else {
+        m.ApiRet = BitBlt(picSurface0->image(), 50, 435, 125, 30, suzi, 125, 40, Rop::SrcCopy);
+        picScore->Move(30, 5);
+        picScore->Resize(270, 45);
+    }
+    Frame1->Move(280, 190);
+    Frame2->Move(205, 190);
+    if (m.GameMode == 0)
+        StartEndless();
+    else
+        LoadStage();
+}
+
+void FrmGame::Form_Unload() {
+    FrmTitle& title = app_.title();
+    title.Move(Left(), Top());
+    title.setVisible(true);
+}
+
+void FrmGame::PaintGround(forms::Picture& target, int x, int y) {
+    module().ApiRet = BitBlt(target, board::cellX(x), board::cellY(y), 30, 30, assets::picture(Pic::Zimen),
+                             0, 30 * GroundTile, Rop::SrcCopy);
+}
+
+void FrmGame::PaintBlock(forms::Picture& target, int x, int y, int code) {
+    module().ApiRet = BitBlt(target, board::cellX(x), board::cellY(y), 30, 30, assets::picture(Pic::Isi),
+                             30 * (code - 1), 0, Rop::SrcCopy);
+}
+
+void FrmGame::CopyPlayArea() {
+    module().ApiRet = BitBlt(picSurface0->image(), board::kPlayLeft, board::kPlayTop, board::kPlaySize,
+                             board::kPlaySize, picSurface1, board::kPlayLeft, board::kPlayTop, Rop::SrcCopy);
+}
+
+void FrmGame::DrawBulbFrame() {
+    Module1& m = module();
+    for (int side = 0; side < 4; ++side)
+        for (int i = 0; i < board::kSize; ++i) {
+            const board::BulbRect b = board::bulb(side, i);
+            const auto& sheet = assets::picture(b.vertical ? Pic::Denkyu0 : Pic::Denkyu1);
+            m.ApiRet = BitBlt(picSurface1, b.x, b.y, b.w, b.h, sheet, b.unlitX, b.unlitY, Rop::SrcCopy);
+        }
+    // The lit bulb stands by the column on the top and bottom edges, by the row on the sides.
+    if (BulbSide < 0 || BulbSide > 3) return;
+    const int m_index = (BulbSide == board::kTop || BulbSide == board::kBottom) ? BulbCol : BulbRow;
+    // A stage file may name a bulb beside the board's corner, where none stands: none is lit.
+    if (m_index < 0 || m_index >= board::kSize) return;
+    const board::BulbRect b = board::bulb(BulbSide, m_index);
+    const auto& sheet = assets::picture(b.vertical ? Pic::Denkyu0 : Pic::Denkyu1);
+    m.ApiRet = BitBlt(picSurface1, b.x, b.y, b.w, b.h, sheet, b.litX, b.litY, Rop::SrcCopy);
+}
+
+}  // namespace korvane

@@ -1,0 +1,75 @@
+// The pointer on the visible surface: pause, pick up and slide tiles, recolour orbs, strike.
+#include "app/App.h"
+#include "game/FrmGame.h"
+
+namespace korvane {
+
+using namespace board;
+
+void FrmGame::picSurface_MouseDown(int Button, int X, int Y) {
+    Module1& m = module();
+    if (Frame1->Visible()) return;
+    if (Button == forms::kRight) {
+        tmrAni->setEnabled(false);
+        tmrIsiLoad->setEnabled(false);
+        tmrLv->setEnabled(false);
+        Frame1->setVisible(true);
+        return;
+    }
+    if (m.GameMode == 1 && StrikesLeft == 0) return;
+    if (!insideBoard(X, Y)) {
+        Strike(X, Y);
+        return;
+    }
+    DragCol = static_cast<int16_t>(columnAt(X));
+    DragRow = static_cast<int16_t>(rowAt(Y));
+    const int c = Board(DragCol, DragRow);
+    if (isDraggable(c)) {
+        Dragging = -1;
+        app_.playCue("Toru");
+        return;
+    }
+    if (isOrb(c)) {
+        const int next = ((c - 7) % 3) + 8;  // red to green to blue to red
+        Board(DragCol, DragRow) = static_cast<int16_t>(next);
+        PaintBlock(picSurface0->image(), DragCol, DragRow, next);
+        PaintBlock(picSurface1, DragCol, DragRow, next);
+        picSurface0->Refresh();
+        return;
+    }
+    Strike(X, Y);
+}
+
+void FrmGame::picSurface_MouseMove(int X, int Y) {
+    if (!Dragging || !insideBoard(X, Y)) return;
+    // A burst can take the held tile (a strike with the other button, the full board):
+    // then there is nothing left to hold.
+    if (!isDraggable(Board(DragCol, DragRow))) {
+        Dragging = 0;
+        return;
+    }
+    PaintGround(picSurface0->image(), DragCol, DragRow);
+    PaintGround(picSurface1, DragCol, DragRow);
+    auto slide = [this](int dx, int dy) {
+        Board(DragCol + dx, DragRow + dy) = Board(DragCol, DragRow);
+        Board(DragCol, DragRow) = 0;
+        DragCol = static_cast<int16_t>(DragCol + dx);
+        DragRow = static_cast<int16_t>(DragRow + dy);
+    };
+    const int px = columnAt(X);
+    if (px > DragCol && Board(DragCol + 1, DragRow) == 0) slide(1, 0);
+    if (px < DragCol && Board(DragCol - 1, DragRow) == 0) slide(-1, 0);
+    const int py = rowAt(Y);
+    if (py > DragRow && Board(DragCol, DragRow + 1) == 0) slide(0, 1);
+    if (py < DragRow && Board(DragCol, DragRow - 1) == 0) slide(0, -1);
+    PaintBlock(picSurface0->image(), DragCol, DragRow, Board(DragCol, DragRow));
+    PaintBlock(picSurface1, DragCol, DragRow, Board(DragCol, DragRow));
+    picSurface0->Refresh();
+}
+
+void FrmGame::picSurface_MouseUp() {
+    if (Dragging) app_.playCue("Oku");
+    Dragging = 0;
+}
+
+}  // namespace korvane

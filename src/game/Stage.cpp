@@ -1,0 +1,70 @@
+// The stage game: reading the stage file and setting up its board, bulbs, strikes and number.
+#include "app/App.h"
+#include "assets/Pictures.h"
+#include "game/FrmGame.h"
+#include "game/StageFile.h"
+
+namespace korvane {
+
+using assets::Pic;
+using forms::BitBlt;
+using forms::Rop;
+
+void FrmGame::LoadStage() {
+    Module1& m = module();
+    tmrAni->setEnabled(false);
+    tmrAni->setInterval(100);
+    Dragging = 0;
+    BlockCount = 0;
+
+    const StageFile file =
+        StageFile::read(app_.GetAppPath() + "stage/" + std::to_string(m.StageNo) + ".stg");
+    GroundTile = static_cast<int16_t>(app_.rng().below(6));
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 9; ++x) {
+            int16_t v = file.cell(x, y);
+            PaintGround(picSurface1, x, y);
+            // Only the ten kinds become blocks; anything else in the file is empty ground.
+            if (v < 0 || v > 10) v = 0;
+            Board(x, y) = v != 0 ? static_cast<int16_t>(board::appearingCode(v)) : int16_t{0};
+        }
+    BulbCol = file.values[StageFile::kBulbCol];
+    BulbRow = file.values[StageFile::kBulbRow];
+    BulbSide = file.values[StageFile::kBulbSide];
+    StrikesLeft = std::max<int16_t>(0, file.values[StageFile::kStrikes]);
+
+    DrawBulbFrame();
+
+    // The strike strip: one icon per strike left (the strip has room for six).
+    forms::Picture& strip = picScore->image();
+    m.ApiRet = BitBlt(strip, 0, 0, 270, 45, strip, 0, 0, Rop::Blackness);
+    for (int i = 0; i < StrikesLeft && 45 * i < strip.width(); ++i)
+        m.ApiRet = BitBlt(strip, 45 * i, 0, 45, 45, assets::picture(Pic::Nokori), 0, 0, Rop::SrcCopy);
+
+    // The stage number, straight onto the visible surface, over whatever the last one left.
+    forms::Picture& surface = picSurface0->image();
+    surface.fillRect(175, 430, 125, 40, picSurface0->BackColor());
+    int d = 1;
+    for (int p : {10000, 1000, 100, 10})
+        if (p <= m.StageNo) {
+            d = p;
+            break;
+        }
+    int n = m.StageNo;
+    for (int i = 0; d >= 1; ++i) {
+        const int digit = n / d;
+        m.ApiRet = BitBlt(surface, 175 + 25 * i, 430, 25, 40, assets::picture(Pic::Suzi), 25 * digit, 0,
+                          Rop::SrcCopy);
+        n %= d;
+        d /= 10;
+    }
+
+    CopyPlayArea();
+    picSurface0->Refresh();
+    picScore->Refresh();
+    picScore->setVisible(true);
+    tmrAni->setEnabled(true);
+    app_.playCue("Load");
+}
+
+}  // namespace korvane

@@ -1,0 +1,47 @@
+// The edge between the game and the machine: clock, screen, windows, sound cues, browser.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "forms/Picture.h"
+
+namespace korvane {
+
+// Size of a window's frame around its client area, in pixels.
+struct FrameExtents {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // Milliseconds on a clock that only moves forward.
+    virtual int64_t now() = 0;
+    virtual int screenWidth() = 0;
+    virtual int screenHeight() = 0;
+    virtual FrameExtents frameExtents() = 0;
+
+    // One window per form, addressed by a small id. Left/Top are the outer window's position.
+    virtual void createWindow(int id, const std::string& caption, const forms::Picture& icon) = 0;
+    virtual void destroyWindow(int id) = 0;
+    virtual void showWindow(int id, bool visible) = 0;
+    virtual void moveWindow(int id, int left, int top) = 0;
+    // The composed client area; called only when it differs from the last one presented.
+    virtual void present(int id, const forms::Picture& image) = 0;
+    // Text input (for input methods) is on while a text box has the focus.
+    virtual void textInput(bool on) = 0;
+
+    // Sound cues: one instance each; play always starts from the beginning and cuts off a
+    // running instance. Failures leave the cue silent.
+    virtual void openCue(const std::string& alias, const std::string& path) = 0;
+    virtual void playCue(const std::string& alias) = 0;
+    virtual void stopCue(const std::string& alias) = 0;
+    virtual void closeCue(const std::string& alias) = 0;
+
+    // Hands an address to the desktop's browser; never through a shell, never waiting.
+    virtual void openUrl(const std::string& url) = 0;
+};
+
+}  // namespace korvane

@@ -1,0 +1,60 @@
+// A platform without a display or sound: a virtual clock, a fixed screen and logs.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+
+namespace korvane {
+
+class HeadlessPlatform : public Platform {
+public:
+    struct Window {
+        std::string caption;
+        bool visible = false;
+        int left = 0, top = 0;
+        forms::Picture image;
+    };
+
+    int64_t now() override { return clock_; }
+    void advance(int64_t ms) { clock_ += ms; }
+    void setNow(int64_t t) { clock_ = t; }
+    int screenWidth() override { return 1024; }
+    int screenHeight() override { return 768; }
+    // A 3 pixel border and a 22 pixel caption bar: a 646 by 505 window.
+    FrameExtents frameExtents() override { return {3, 22, 3, 3}; }
+
+    void createWindow(int id, const std::string& caption, const forms::Picture& icon) override;
+    void destroyWindow(int id) override;
+    void showWindow(int id, bool visible) override;
+    void moveWindow(int id, int left, int top) override;
+    void present(int id, const forms::Picture& image) override;
+    void textInput(bool on) override { text_input_ = on; }
+
+    void openCue(const std::string& alias, const std::string& path) override;
+    void playCue(const std::string& alias) override;
+    void stopCue(const std::string& alias) override;
+    void closeCue(const std::string& alias) override;
+    void openUrl(const std::string& url) override { urls_.push_back(url); }
+
+    const std::map<int, Window>& windows() const { return windows_; }
+    int presents() const { return presents_; }
+    bool textInputOn() const { return text_input_; }
+    // Names of the cues played, and every cue command in order ("open Raimei /x/oto/Raimei.wav").
+    std::vector<std::string> takeCues();
+    const std::vector<std::string>& cueCommands() const { return commands_; }
+    std::vector<std::string> takeUrls();
+
+private:
+    int64_t clock_ = 0;
+    std::map<int, Window> windows_;
+    int presents_ = 0;
+    bool text_input_ = false;
+    std::vector<std::string> played_;
+    std::vector<std::string> commands_;
+    std::vector<std::string> urls_;
+};
+
+}  // namespace korvane

@@ -1,0 +1,34 @@
+// The script driver: the whole program over the headless platform, one command a line.
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "app/App.h"
+#include "platform/headless/HeadlessPlatform.h"
+
+namespace korvane {
+
+class Driver {
+public:
+    explicit Driver(AppOptions options);
+    ~Driver();
+
+    // Runs a whole script; returns the exit status (0, or 2 after a bad line).
+    int run(std::istream& script, std::ostream& out, std::ostream& err);
+    // Runs one line. On a bad line returns false with `error` saying what is wrong.
+    bool execute(const std::string& line, std::ostream& out, std::string& error);
+
+    App& app() { return *app_; }
+    HeadlessPlatform& platform() { return platform_; }
+    // Advances the virtual clock by ms, firing every timer as it falls due.
+    void wait(int64_t ms);
+    void printState(std::ostream& out, const std::vector<std::string>& only);
+
+private:
+    HeadlessPlatform platform_;
+    std::unique_ptr<App> app_;
+};
+
+}  // namespace korvane

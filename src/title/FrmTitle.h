@@ -1,0 +1,42 @@
+// The title window: the flickering title picture, the mode menu and the stage picker.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "forms/Form.h"
+
+namespace korvane {
+
+class App;
+
+class FrmTitle : public forms::Form {
+public:
+    explicit FrmTitle(App& app);
+
+    void Form_Load();
+    void Form_Unload();
+    void tmrKirikae_Timer();
+    void picTitle_Click(int index);
+    void Label1_Click(int index);
+    void Label1_MouseMove(int index);
+    void picSelect_MouseMove();
+    void ShowModeMenu();
+    void ShowStageMenu();
+
+    // Which screen the player sees: "flicker", "mode" or "stage".
+    std::string menuState() const;
+    bool inModeMenu() const { return Label1[0]->Top() == 100; }
+
+    forms::PictureBox* picSelect = nullptr;
+    std::array<forms::PictureBox*, 2> picTitle{};
+    std::array<forms::Label*, 4> Label1{};
+    forms::Label* lblStage = nullptr;
+    forms::Label* lblMsg = nullptr;
+    forms::Timer* tmrKirikae = nullptr;
+
+private:
+    App& app_;
+};
+
+}  // namespace korvane
