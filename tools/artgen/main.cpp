@@ -1,0 +1,148 @@
+// korvane-artgen: paints every picture of the game.
+//
+// Usage:
+//   korvane-artgen OUTDIR
+//       Write all pictures as 24-bit RGB PNG files into OUTDIR (for the game:
+//       the repository's assets/ folder).
+//   korvane-artgen --contact SHEET.png [OUTDIR]
+//       Write a contact sheet: every picture at twice its size (nearest
+//       neighbour) on a grey ground, each labelled with its file name. With
+//       OUTDIR the pictures themselves are written as well.
+//
+// The output is the same, byte for byte, on every run: there is no clock and
+// every random choice comes from a fixed seed.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fonts.h"
+#include "pictures.h"
+
+using namespace artgen;
+
+namespace {
+
+struct Named {
+    std::string file;
+    Image img;
+};
+
+std::vector<Named> paintAll() {
+    std::vector<Named> out;
+    Image dark, lit;
+    makeTitles(dark, lit);
+    out.push_back({"picTitle0.png", dark});
+    out.push_back({"picTitle1.png", lit});
+    out.push_back({"picIsi.png", makeIsi()});
+    out.push_back({"picBakuhatu.png", makeBakuhatu()});
+    out.push_back({"picZimen.png", makeZimen()});
+    out.push_back({"picDenkyu0.png", makeDenkyu(0)});
+    out.push_back({"picDenkyu1.png", makeDenkyu(1)});
+    out.push_back({"picInazuma0.png", makeInazuma(0)});
+    out.push_back({"picInazuma1.png", makeInazuma(1)});
+    out.push_back({"picSuzi.png", makeSuzi()});
+    out.push_back({"picNokori.png", makeNokori()});
+    out.push_back({"icon.png", makeIcon()});
+    return out;
+}
+
+// Lay the pictures out in shelves, left to right, at 2x with a label above.
+Image contactSheet(const std::vector<Named>& pics) {
+    const int scale = 2, pad = 24, label = 22, maxWidth = 2700;
+    struct Place {
+        int x, y;
+    };
+    std::vector<std::string> captions;
+    std::vector<int> captionWidths;
+    {
+        Canvas probe(1, 1);
+        useFont(probe.cr(), Face::Gothic, 16);
+        for (const Named& n : pics) {
+            char buf[96];
+            std::snprintf(buf, sizeof buf, "%s  %dx%d", n.file.c_str(), n.img.width(),
+                          n.img.height());
+            cairo_text_extents_t te;
+            cairo_text_extents(probe.cr(), buf, &te);
+            captions.push_back(buf);
+            captionWidths.push_back(static_cast<int>(te.x_advance) + 1);
+        }
+    }
+    std::vector<Place> places;
+    int x = pad, y = pad, shelf = 0, width = 0;
+    for (size_t i = 0; i < pics.size(); ++i) {
+        const Named& n = pics[i];
+        int w = std::max(n.img.width() * scale, captionWidths[i]);
+        int h = n.img.height() * scale + label;
+        if (x > pad && x + w + pad > maxWidth) {
+            x = pad;
+            y += shelf + pad;
+            shelf = 0;
+        }
+        places.push_back({x, y});
+        x += w + pad;
+        width = std::max(width, x);
+        shelf = std::max(shelf, h);
+    }
+    int height = y + shelf + pad;
+    Image sheet(width, height, pack(Col{118, 118, 122}));
+    for (size_t i = 0; i < pics.size(); ++i)
+        sheet.blit(pics[i].img.scaledNearest(scale), places[i].x, places[i].y + label);
+
+    Canvas text(width, height);
+    cairo_t* cr = text.cr();
+    useFont(cr, Face::Gothic, 16);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    for (size_t i = 0; i < pics.size(); ++i) {
+        cairo_move_to(cr, places[i].x, places[i].y + 16);
+        cairo_show_text(cr, captions[i].c_str());
+    }
+    text.over(sheet, 0, 0);
+    return sheet;
+}
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: korvane-artgen OUTDIR\n"
+                 "       korvane-artgen --contact SHEET.png [OUTDIR]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string contact, outdir;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--contact") == 0) {
+            if (i + 1 >= argc) return usage();
+            contact = argv[++i];
+        } else if (argv[i][0] == '-') {
+            return usage();
+        } else if (outdir.empty()) {
+            outdir = argv[i];
+        } else {
+            return usage();
+        }
+    }
+    if (contact.empty() && outdir.empty()) return usage();
+
+    std::vector<Named> pics = paintAll();
+    if (!outdir.empty()) {
+        mkdir(outdir.c_str(), 0755);
+        for (const Named& n : pics) {
+            std::string path = outdir + "/" + n.file;
+            if (!n.img.writePng(path)) {
+                std::fprintf(stderr, "korvane-artgen: cannot write %s\n", path.c_str());
+                return 1;
+            }
+        }
+    }
+    if (!contact.empty() && !contactSheet(pics).writePng(contact)) {
+        std::fprintf(stderr, "korvane-artgen: cannot write %s\n", contact.c_str());
+        return 1;
+    }
+    return 0;
+}
