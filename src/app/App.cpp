@@ -52,6 +52,15 @@ void App::PlaceForm(forms::Form& form) {
     const float top = (static_cast<float>(platform_.screenHeight()) - outer_h) / 2.0f;
     form.setClientSize(assets::kClientWidth, assets::kClientHeight);
     form.Move(static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top)));
+    WindowState& w = stateOf(form);
+    w.placed = true;
+    w.placed_left = form.Left();
+    w.placed_top = form.Top();
+    w.placed_frame = f;
+}
+
+App::WindowState& App::stateOf(const forms::Form& form) {
+    return windows_[&form == title_.get() ? kTitleWindow : kGameWindow];
 }
 
 uint32_t App::seedValue() {
@@ -176,6 +185,19 @@ void App::sync(forms::Form& form, int id) {
     if (form.Visible() != w.visible) {
         platform_.showWindow(id, form.Visible());
         w.visible = form.Visible();
+        // The frame may only be known now: centre again if the window is still where
+        // PlaceForm put it with a frame that turned out different.
+        if (w.visible && w.placed && form.Left() == w.placed_left && form.Top() == w.placed_top) {
+            const FrameExtents f = platform_.frameExtents();
+            const FrameExtents& p = w.placed_frame;
+            if (f.left != p.left || f.top != p.top || f.right != p.right || f.bottom != p.bottom) {
+                PlaceForm(form);
+                platform_.moveWindow(id, form.Left(), form.Top());
+                w.left = form.Left();
+                w.top = form.Top();
+            }
+        }
+        w.placed = false;
     }
 }
 

@@ -104,8 +104,14 @@ private:
         forms::Picture composed;
         forms::Picture presented;
         bool has_presented = false;
+        // Where PlaceForm put the window and the frame it reckoned with: a window manager
+        // only tells its frame once the first window is on screen.
+        bool placed = false;
+        int placed_left = 0, placed_top = 0;
+        FrameExtents placed_frame;
     };
     WindowState windows_[2];
+    WindowState& stateOf(const forms::Form& form);
 };
 
 constexpr int kTitleWindow = 0;

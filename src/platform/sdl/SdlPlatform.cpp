@@ -1,0 +1,453 @@
+#include "platform/sdl/SdlPlatform.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "app/App.h"
+#include "forms/Form.h"
+
+extern char** environ;
+
+namespace korvane {
+
+namespace {
+
+constexpr int kDefaultWidth = 640;
+constexpr int kDefaultHeight = 480;
+
+// A printable key typed while no text box wants text, as the character it stands for.
+int printableKey(const SDL_Keysym& key) {
+    if (key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return 0;
+    const SDL_Keycode sym = key.sym;
+    if (sym >= SDLK_a && sym <= SDLK_z) {
+        const bool upper = ((key.mod & KMOD_SHIFT) != 0) != ((key.mod & KMOD_CAPS) != 0);
+        return upper ? static_cast<int>(sym - SDLK_a + 'A') : static_cast<int>(sym);
+    }
+    if (sym >= SDLK_KP_1 && sym <= SDLK_KP_9 && (key.mod & KMOD_NUM))
+        return static_cast<int>('1' + (sym - SDLK_KP_1));
+    if (sym == SDLK_KP_0 && (key.mod & KMOD_NUM)) return '0';
+    if (sym >= 32 && sym < 127) return static_cast<int>(sym);
+    return 0;
+}
+
+}  // namespace
+
+// ---- set-up ----
+
+SdlPlatform::VideoSubsystem::VideoSubsystem() {
+    // Only a signal asks the whole program to quit; closing a window is the window's business.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // Long compositions arrive whole instead of cut at 32 bytes.
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+    SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+    // The desktop may sleep while the player thinks.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+        throw SdlError(std::string("cannot open the display: ") + SDL_GetError());
+    // With no display SDL falls back to drawing off screen: a game nobody can see. Only take
+    // that when it was asked for by name.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
+        SDL_Quit();
+        throw SdlError("cannot open the display: no X11 or Wayland display is set");
+    }
+}
+
+SdlPlatform::VideoSubsystem::~VideoSubsystem() {
+    SDL_Quit();
+}
+
+SdlPlatform::SdlPlatform() {
+    // SDL turns text input on by itself; it stays off until a text box has the focus.
+    SDL_StopTextInput();
+}
+
+bool SdlPlatform::openAudio() {
+    // Tried once, when the first cue is opened. No sound device is no reason to stop: every
+    // cue just stays silent. A buffer of 2048 frames (46 ms) keeps the mixer's wake-ups few
+    // while the game sits idle.
+    if (audio_tried_) return audio_open_;
+    audio_tried_ = true;
+    if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 2048) == 0) {
+        audio_open_ = true;
+        Mix_AllocateChannels(8);
+    }
+    return audio_open_;
+}
+
+SdlPlatform::~SdlPlatform() {
+    cues_.clear();  // the chunks go before the device
+    closeAudio();
+    windows_.clear();
+    reapChildren();
+}
+
+void SdlPlatform::closeAudio() {
+    if (!audio_open_) return;
+    Mix_HaltChannel(-1);
+    Mix_CloseAudio();
+    Mix_Quit();
+    audio_open_ = false;
+}
+
+// ---- clock and screen ----
+
+int64_t SdlPlatform::now() {
+    return static_cast<int64_t>(SDL_GetTicks64());
+}
+
+int SdlPlatform::screenWidth() {
+    SDL_Rect r;
+    if (SDL_GetDisplayBounds(0, &r) == 0 && r.w > 0) return r.w;
+    return kDefaultWidth;
+}
+
+int SdlPlatform::screenHeight() {
+    SDL_Rect r;
+    if (SDL_GetDisplayBounds(0, &r) == 0 && r.h > 0) return r.h;
+    return kDefaultHeight;
+}
+
+FrameExtents SdlPlatform::bordersOf(SDL_Window* w) {
+    FrameExtents f;
+    if (SDL_GetWindowBordersSize(w, &f.top, &f.left, &f.bottom, &f.right) != 0) return {};
+    return f;
+}
+
+FrameExtents SdlPlatform::frameExtents() {
+    // The window manager tells a window's frame only once the window is on the screen; until
+    // one has been, there is no frame to count (as under a bare X server).
+    for (auto& [id, w] : windows_) {
+        if (!w.visible) continue;
+        const FrameExtents f = bordersOf(w.window.get());
+        if (f.left || f.top || f.right || f.bottom) known_frame_ = f;
+    }
+    return known_frame_;
+}
+
+// ---- windows ----
+
+SdlPlatform::Window* SdlPlatform::find(int id) {
+    auto it = windows_.find(id);
+    return it == windows_.end() ? nullptr : &it->second;
+}
+
+SdlPlatform::Window* SdlPlatform::findBySdlId(Uint32 window_id, int* id_out) {
+    for (auto& [id, w] : windows_)
+        if (SDL_GetWindowID(w.window.get()) == window_id) {
+            if (id_out) *id_out = id;
+            return &w;
+        }
+    return nullptr;
+}
+
+void SdlPlatform::createWindow(int id, const std::string& caption, const forms::Picture& icon) {
+    destroyWindow(id);
+    Window w;
+    w.window.reset(SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_UNDEFINED,
+                                    SDL_WINDOWPOS_UNDEFINED, kDefaultWidth, kDefaultHeight,
+                                    SDL_WINDOW_HIDDEN));
+    if (!w.window) return;  // the window system said no: the game goes on without this window
+
+    if (icon.width() > 0 && icon.height() > 0) {
+        // The picture's pixels are 0x00RRGGBB words; SDL copies them when it sets the icon.
+        Handle<SDL_Surface> surface(SDL_CreateRGBSurfaceFrom(
+            const_cast<uint32_t*>(icon.data().data()), icon.width(), icon.height(), 32,
+            icon.width() * 4, 0x00FF0000, 0x0000FF00, 0x000000FF, 0));
+        if (surface) SDL_SetWindowIcon(w.window.get(), surface.get());
+    }
+
+    // The best renderer there is, else the one that works everywhere.
+    w.renderer.reset(SDL_CreateRenderer(w.window.get(), -1, 0));
+    if (!w.renderer)
+        w.renderer.reset(SDL_CreateRenderer(w.window.get(), -1, SDL_RENDERER_SOFTWARE));
+    windows_.emplace(id, std::move(w));
+}
+
+void SdlPlatform::destroyWindow(int id) {
+    windows_.erase(id);
+}
+
+void SdlPlatform::place(Window& w) {
+    // SDL positions the client area; the app positions the whole window.
+    w.placed_with = bordersOf(w.window.get());
+    SDL_SetWindowPosition(w.window.get(), w.left + w.placed_with.left, w.top + w.placed_with.top);
+}
+
+void SdlPlatform::showWindow(int id, bool visible) {
+    Window* w = find(id);
+    if (!w || w->visible == visible) return;
+    w->visible = visible;
+    if (!visible) {
+        SDL_HideWindow(w->window.get());
+        return;
+    }
+    SDL_ShowWindow(w->window.get());
+    SDL_RaiseWindow(w->window.get());
+    // Now that the frame is known, keep the outer corner where the app put it.
+    const FrameExtents f = bordersOf(w->window.get());
+    if (f.left != w->placed_with.left || f.top != w->placed_with.top) place(*w);
+    if (f.left || f.top || f.right || f.bottom) known_frame_ = f;
+    draw(*w);
+}
+
+void SdlPlatform::moveWindow(int id, int left, int top) {
+    Window* w = find(id);
+    if (!w) return;
+    w->left = left;
+    w->top = top;
+    place(*w);
+}
+
+void SdlPlatform::present(int id, const forms::Picture& image) {
+    Window* w = find(id);
+    if (!w) return;
+    w->shown = image;
+    w->has_image = true;
+    draw(*w);
+}
+
+void SdlPlatform::draw(Window& w) {
+    if (!w.has_image || !w.renderer) return;
+    const forms::Picture& img = w.shown;
+    if (img.width() <= 0 || img.height() <= 0) return;
+    if (!w.texture || w.texture_w != img.width() || w.texture_h != img.height()) {
+        // RGB888 is a 32-bit 0x00RRGGBB word, the picture's own layout.
+        w.texture.reset(SDL_CreateTexture(w.renderer.get(), SDL_PIXELFORMAT_RGB888,
+                                          SDL_TEXTUREACCESS_STREAMING, img.width(), img.height()));
+        if (!w.texture) return;
+        w.texture_w = img.width();
+        w.texture_h = img.height();
+    }
+    SDL_UpdateTexture(w.texture.get(), nullptr, img.data().data(), img.width() * 4);
+    SDL_RenderClear(w.renderer.get());
+    SDL_RenderCopy(w.renderer.get(), w.texture.get(), nullptr, nullptr);
+    SDL_RenderPresent(w.renderer.get());
+}
+
+void SdlPlatform::textInput(bool on) {
+    text_input_ = on;
+    if (on)
+        SDL_StartTextInput();
+    else
+        SDL_StopTextInput();
+}
+
+// ---- sound cues ----
+
+void SdlPlatform::openCue(const std::string& alias, const std::string& path) {
+    openAudio();
+    Cue& cue = cues_[alias];
+    if (cue.channel < 0) {
+        // Each cue has a channel of its own, kept from any channel picked at random.
+        cue.channel = channels_used_++;
+        if (audio_open_) {
+            if (channels_used_ > Mix_AllocateChannels(-1)) Mix_AllocateChannels(channels_used_);
+            Mix_ReserveChannels(channels_used_);
+        }
+    }
+    if (audio_open_) {
+        Mix_HaltChannel(cue.channel);
+        cue.chunk.reset(Mix_LoadWAV(path.c_str()));  // null when the file is missing: silent
+    }
+}
+
+void SdlPlatform::playCue(const std::string& alias) {
+    auto it = cues_.find(alias);
+    if (!audio_open_ || it == cues_.end() || !it->second.chunk) return;
+    // Starting again cuts off the instance still sounding.
+    Mix_HaltChannel(it->second.channel);
+    Mix_PlayChannel(it->second.channel, it->second.chunk.get(), 0);
+}
+
+void SdlPlatform::stopCue(const std::string& alias) {
+    auto it = cues_.find(alias);
+    if (!audio_open_ || it == cues_.end()) return;
+    Mix_HaltChannel(it->second.channel);
+}
+
+void SdlPlatform::closeCue(const std::string& alias) {
+    auto it = cues_.find(alias);
+    if (it == cues_.end()) return;
+    if (audio_open_) Mix_HaltChannel(it->second.channel);
+    it->second.chunk.reset();  // the channel stays this cue's if it is opened again
+}
+
+// ---- browser ----
+
+void SdlPlatform::openUrl(const std::string& url) {
+    // A leading dash would be read as an option of xdg-open.
+    if (url.empty() || url.front() == '-') return;
+    reapChildren();
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0) return;
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    std::string program = "xdg-open";
+    std::string arg = url;
+    char* argv[] = {program.data(), arg.data(), nullptr};
+    pid_t pid = 0;
+    // No shell: the address is one argument, whatever characters it holds.
+    if (posix_spawnp(&pid, "xdg-open", &actions, nullptr, argv, environ) == 0)
+        children_.push_back(pid);
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+void SdlPlatform::reapChildren() {
+    std::erase_if(children_, [](pid_t pid) {
+        const pid_t r = waitpid(pid, nullptr, WNOHANG);
+        return r == pid || (r < 0 && errno == ECHILD);
+    });
+}
+
+// ---- events ----
+
+bool SdlPlatform::isVisibleWindow(Uint32 window_id) {
+    const Window* w = findBySdlId(window_id);
+    return w && w->visible;
+}
+
+void SdlPlatform::pumpEvents(App& app, int timeout_ms) {
+    reapChildren();
+    SDL_Event ev;
+    const int got =
+        timeout_ms < 0 ? SDL_WaitEvent(&ev) : SDL_WaitEventTimeout(&ev, std::max(timeout_ms, 0));
+    if (!got) return;
+    handle(app, ev);
+    while (app.running() && SDL_PollEvent(&ev))
+        handle(app, ev);
+
+    // The input method shows its candidates under the text box that has the focus.
+    if (text_input_ && app.running()) {
+        if (forms::Form* f = app.visibleForm())
+            if (forms::TextBox* box = f->focused()) {
+                SDL_Rect r{box->absLeft(), box->absTop(), box->Width(), box->Height()};
+                SDL_SetTextInputRect(&r);
+            }
+    }
+}
+
+void SdlPlatform::handle(App& app, const SDL_Event& ev) {
+    if (!app.running()) return;
+    switch (ev.type) {
+        case SDL_QUIT:
+            // Asked to end (a signal, the session closing): close windows until none is left.
+            for (int i = 0; i < 4 && app.running(); ++i)
+                app.closeWindow();
+            break;
+        case SDL_WINDOWEVENT:
+            handleWindowEvent(app, ev.window);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            if (!isVisibleWindow(ev.button.windowID)) break;
+            int button = 0;
+            if (ev.button.button == SDL_BUTTON_LEFT) button = forms::kLeft;
+            if (ev.button.button == SDL_BUTTON_RIGHT) button = forms::kRight;
+            if (ev.button.button == SDL_BUTTON_MIDDLE) button = forms::kMiddle;
+            if (button == 0) break;
+            if (ev.type == SDL_MOUSEBUTTONDOWN)
+                app.mouseDown(ev.button.x, ev.button.y, button);
+            else
+                app.mouseUp(ev.button.x, ev.button.y, button);
+            break;
+        }
+        case SDL_MOUSEMOTION:
+            if (isVisibleWindow(ev.motion.windowID)) app.mouseMove(ev.motion.x, ev.motion.y);
+            break;
+        case SDL_KEYDOWN:
+            if (isVisibleWindow(ev.key.windowID)) handleKey(app, ev.key);
+            break;
+        case SDL_TEXTINPUT:
+            if (isVisibleWindow(ev.text.windowID)) handleText(app, ev.text.text);
+            break;
+        case SDL_TEXTEDITING:
+            if (isVisibleWindow(ev.edit.windowID)) app.composeText(ev.edit.text);
+            break;
+        case SDL_TEXTEDITING_EXT:
+            if (ev.editExt.text) {
+                if (isVisibleWindow(ev.editExt.windowID)) app.composeText(ev.editExt.text);
+                SDL_free(ev.editExt.text);
+            }
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            for (auto& [id, w] : windows_) {
+                w.texture.reset();
+                draw(w);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void SdlPlatform::handleWindowEvent(App& app, const SDL_WindowEvent& ev) {
+    int id = 0;
+    Window* w = findBySdlId(ev.windowID, &id);
+    if (!w) return;
+    switch (ev.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+            draw(*w);
+            break;
+        case SDL_WINDOWEVENT_MOVED: {
+            if (!w->visible) break;
+            // Our own moves come back as events too; only the player's are news to the app.
+            const FrameExtents f = bordersOf(w->window.get());
+            const int left = ev.data1 - f.left;
+            const int top = ev.data2 - f.top;
+            if (left != w->left || top != w->top) {
+                w->left = left;
+                w->top = top;
+                w->placed_with = f;
+                app.windowMoved(left, top);
+            }
+            break;
+        }
+        case SDL_WINDOWEVENT_CLOSE:
+            if (w->visible) app.closeWindow();
+            break;
+        default:
+            break;
+    }
+}
+
+void SdlPlatform::handleKey(App& app, const SDL_KeyboardEvent& ev) {
+    switch (ev.keysym.sym) {
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            app.keyPress(13);
+            return;
+        case SDLK_ESCAPE:
+            app.keyPress(27);
+            return;
+        case SDLK_BACKSPACE:
+            app.keyPress(8);
+            return;
+        default:
+            break;
+    }
+    // While text input is on, printable keys come as text instead.
+    if (SDL_IsTextInputActive()) return;
+    if (int code = printableKey(ev.keysym)) app.keyPress(code);
+}
+
+void SdlPlatform::handleText(App& app, const char* text) {
+    forms::Form* f = app.visibleForm();
+    if (!f) return;
+    if (f->focused()) {
+        app.typeText(text);
+        return;
+    }
+    // Text that arrives after the box lost the focus is a row of key presses.
+    for (const char* p = text; *p && app.running(); ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c >= 32 && c < 127) app.keyPress(c);
+    }
+}
+
+}  // namespace korvane
