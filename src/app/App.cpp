@@ -18,7 +18,9 @@ constexpr std::array<const char*, 6> kCues{"Raimei", "Break", "Toru", "Oku", "Ti
 }  // namespace
 
 App::App(Platform& platform, AppOptions options)
-    : platform_(platform), options_(std::move(options)), timers_([this] { return platform_.now(); }) {}
+    : platform_(platform),
+      options_(std::move(options)),
+      timers_([this] { return platform_.now(); }) {}
 
 App::~App() {
     // Windows go before the timer queue and the fonts they use.
@@ -37,7 +39,8 @@ void App::start() {
 
 std::string App::GetAppPath() const {
     std::string path = options_.appDir.empty() ? std::string(".") : options_.appDir;
-    while (path.size() > 1 && path.back() == '/' && path[path.size() - 2] == '/') path.pop_back();
+    while (path.size() > 1 && path.back() == '/' && path[path.size() - 2] == '/')
+        path.pop_back();
     if (path.back() != '/') path += '/';
     return path;
 }
@@ -73,11 +76,15 @@ void App::openCues() {
         platform_.openCue(alias, GetAppPath() + "oto/" + alias + ".wav");
 }
 
-void App::playCue(const char* alias) { platform_.playCue(alias); }
+void App::playCue(const char* alias) {
+    platform_.playCue(alias);
+}
 
 void App::closeCues() {
-    for (const char* alias : kCues) platform_.stopCue(alias);
-    for (const char* alias : kCues) platform_.closeCue(alias);
+    for (const char* alias : kCues)
+        platform_.stopCue(alias);
+    for (const char* alias : kCues)
+        platform_.closeCue(alias);
 }
 
 FrmGame& App::loadGame() {
@@ -91,8 +98,8 @@ void App::unloadGame() {
     game_->Form_Unload();
     game_gone_ = std::move(game_);
     // Its timers stop now; the object itself goes when the event is over.
-    for (forms::Timer* t : {game_gone_->tmrAni, game_gone_->tmrIsiLoad, game_gone_->tmrLv,
-                            game_gone_->tmrScore})
+    for (forms::Timer* t :
+         {game_gone_->tmrAni, game_gone_->tmrIsiLoad, game_gone_->tmrLv, game_gone_->tmrScore})
         t->setEnabled(false);
 }
 
@@ -156,7 +163,8 @@ void App::closeWindow() {
 }
 
 void App::runTimers(int64_t now) {
-    while (running_ && timers_.fireNext(now)) settle();
+    while (running_ && timers_.fireNext(now))
+        settle();
 }
 
 void App::sync(forms::Form& form, int id) {

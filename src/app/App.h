@@ -24,7 +24,7 @@ struct AppOptions {
 };
 
 class App {
-public:
+  public:
     App(Platform& platform, AppOptions options);
     ~App();
     App(const App&) = delete;
@@ -83,7 +83,7 @@ public:
     // Ends the event: destroys unloaded windows and brings the platform's windows up to date.
     void settle();
 
-private:
+  private:
     void sync(forms::Form& form, int id);
 
     Platform& platform_;

@@ -61,7 +61,8 @@ BuiltControls buildForm(forms::Form& form, std::span<const ControlLayout> contro
         }
         built.controls_[c.name] = made;
     }
-    for (const TimerLayout& t : timers) built.timers_[t.name] = &form.createTimer(t.interval, t.enabled);
+    for (const TimerLayout& t : timers)
+        built.timers_[t.name] = &form.createTimer(t.interval, t.enabled);
     return built;
 }
 

@@ -11,7 +11,7 @@
 namespace korvane::assets {
 
 class BuiltControls {
-public:
+  public:
     template <class T>
     T* get(const std::string& name) const {
         auto it = controls_.find(name);

@@ -40,8 +40,8 @@ constexpr std::array kTitleTimers{TimerLayout{"tmrKirikae", 150, true}};
 constexpr std::array kGame{
     ControlLayout{"Frame2", Kind::Frame, nullptr, 205, 190, 233, 121, "", kWhite, kBlack, 0, false,
                   false, false, false, 0},
-    ControlLayout{"Label2", Kind::Label, "Frame2", 72, 8, 89, 17, "NetRanking",
-                  rgb(255, 255, 192), kBlack, 16, true, false, false, true, 0},
+    ControlLayout{"Label2", Kind::Label, "Frame2", 72, 8, 89, 17, "NetRanking", rgb(255, 255, 192),
+                  kBlack, 16, true, false, false, true, 0},
     ControlLayout{"Label3", Kind::Label, "Frame2", 16, 32, 201, 41,
                   "ネットランキングに参加しますか？\r\n参加する場合は名前を入力してYesを\r\n"
                   "クリックしてください。",
@@ -96,9 +96,17 @@ constexpr std::array kGameTimers{
 
 }  // namespace
 
-std::span<const ControlLayout> titleControls() { return kTitle; }
-std::span<const TimerLayout> titleTimers() { return kTitleTimers; }
-std::span<const ControlLayout> gameControls() { return kGame; }
-std::span<const TimerLayout> gameTimers() { return kGameTimers; }
+std::span<const ControlLayout> titleControls() {
+    return kTitle;
+}
+std::span<const TimerLayout> titleTimers() {
+    return kTitleTimers;
+}
+std::span<const ControlLayout> gameControls() {
+    return kGame;
+}
+std::span<const TimerLayout> gameTimers() {
+    return kGameTimers;
+}
 
 }  // namespace korvane::assets

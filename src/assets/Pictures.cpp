@@ -37,7 +37,8 @@ const forms::Picture& picture(Pic id) {
     std::call_once(once, [] {
         for (size_t i = 0; i < kSizes.size(); ++i) {
             auto decoded = forms::decodePng(embeddedPng(static_cast<int>(i)));
-            if (decoded && decoded->width() == kSizes[i].width && decoded->height() == kSizes[i].height)
+            if (decoded && decoded->width() == kSizes[i].width &&
+                decoded->height() == kSizes[i].height)
                 pictures[i] = std::move(*decoded);
             else
                 pictures[i] = forms::Picture(kSizes[i].width, kSizes[i].height);

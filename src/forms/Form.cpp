@@ -12,8 +12,12 @@ bool Control::shown() const {
     return true;
 }
 
-int Control::absLeft() const { return (parent_ ? parent_->absLeft() : 0) + left_; }
-int Control::absTop() const { return (parent_ ? parent_->absTop() : 0) + top_; }
+int Control::absLeft() const {
+    return (parent_ ? parent_->absLeft() : 0) + left_;
+}
+int Control::absTop() const {
+    return (parent_ ? parent_->absTop() : 0) + top_;
+}
 
 void Control::add(Control& child) {
     child.parent_ = this;
@@ -43,7 +47,9 @@ void PictureBox::Resize(int w, int h) {
     shown_.resize(w, h, back_);
 }
 
-void PictureBox::Refresh() { shown_ = image_; }
+void PictureBox::Refresh() {
+    shown_ = image_;
+}
 
 void PictureBox::setVisible(bool v) {
     // A box that comes into view is painted from its memory image.
@@ -79,13 +85,15 @@ std::vector<std::string> Label::lines() const {
 int Label::Width() const {
     if (!auto_) return width_;
     int w = 0;
-    for (const auto& line : lines()) w = std::max(w, form_.text().textWidth(line, px_, bold_));
+    for (const auto& line : lines())
+        w = std::max(w, form_.text().textWidth(line, px_, bold_));
     return w + (border_ ? 2 : 0);
 }
 
 int Label::Height() const {
     if (!auto_) return height_;
-    return form_.text().lineHeight(px_, bold_) * static_cast<int>(lines().size()) + (border_ ? 2 : 0);
+    return form_.text().lineHeight(px_, bold_) * static_cast<int>(lines().size()) +
+           (border_ ? 2 : 0);
 }
 
 void Label::paint(Picture& out, int ox, int oy, int cx, int cy, int cw, int ch) {
@@ -98,8 +106,8 @@ void Label::paint(Picture& out, int ox, int oy, int cx, int cy, int cw, int ch) 
     const int lh = form_.text().lineHeight(px_, bold_);
     int y = oy + inset;
     for (const auto& line : lines()) {
-        form_.text().draw(out, ox + inset, y, line, px_, bold_, enabled_ ? fore_ : rgb(128, 128, 128),
-                          x0, y0, x1 - x0, y1 - y0);
+        form_.text().draw(out, ox + inset, y, line, px_, bold_,
+                          enabled_ ? fore_ : rgb(128, 128, 128), x0, y0, x1 - x0, y1 - y0);
         y += lh;
     }
 }
@@ -136,7 +144,8 @@ void TextBox::type(const std::string& text) {
         ++caret_;
     }
     text_.clear();
-    for (const auto& ch : chars) text_ += ch;
+    for (const auto& ch : chars)
+        text_ += ch;
 }
 
 void TextBox::backspace() {
@@ -145,7 +154,8 @@ void TextBox::backspace() {
     chars.erase(chars.begin() + caret_ - 1);
     --caret_;
     text_.clear();
-    for (const auto& ch : chars) text_ += ch;
+    for (const auto& ch : chars)
+        text_ += ch;
 }
 
 void TextBox::deleteForward() {
@@ -153,7 +163,8 @@ void TextBox::deleteForward() {
     if (caret_ >= static_cast<int>(chars.size())) return;
     chars.erase(chars.begin() + caret_);
     text_.clear();
-    for (const auto& ch : chars) text_ += ch;
+    for (const auto& ch : chars)
+        text_ += ch;
 }
 
 void TextBox::paint(Picture& out, int ox, int oy, int cx, int cy, int cw, int ch) {
@@ -167,7 +178,8 @@ void TextBox::paint(Picture& out, int ox, int oy, int cx, int cy, int cw, int ch
     const int tx = ox + 3;
     auto chars = utf8Chars(text_);
     std::string before;
-    for (int i = 0; i < caret_ && i < static_cast<int>(chars.size()); ++i) before += chars[static_cast<size_t>(i)];
+    for (int i = 0; i < caret_ && i < static_cast<int>(chars.size()); ++i)
+        before += chars[static_cast<size_t>(i)];
     std::string after = text_.substr(before.size());
     const int cw_before = tr.textWidth(before, px_, false);
     const int cw_comp = tr.textWidth(composition_, px_, false);
@@ -191,13 +203,15 @@ void TextBox::paint(Picture& out, int ox, int oy, int cx, int cy, int cw, int ch
     for (int i = 0; i < Width(); ++i) {
         if (ox + i >= x0 && ox + i < x1) {
             if (oy >= y0 && oy < y1) out.setPixel(ox + i, oy, edge);
-            if (oy + Height() - 1 >= y0 && oy + Height() - 1 < y1) out.setPixel(ox + i, oy + Height() - 1, edge);
+            if (oy + Height() - 1 >= y0 && oy + Height() - 1 < y1)
+                out.setPixel(ox + i, oy + Height() - 1, edge);
         }
     }
     for (int j = 0; j < Height(); ++j) {
         if (oy + j >= y0 && oy + j < y1) {
             if (ox >= x0 && ox < x1) out.setPixel(ox, oy + j, edge);
-            if (ox + Width() - 1 >= x0 && ox + Width() - 1 < x1) out.setPixel(ox + Width() - 1, oy + j, edge);
+            if (ox + Width() - 1 >= x0 && ox + Width() - 1 < x1)
+                out.setPixel(ox + Width() - 1, oy + j, edge);
         }
     }
 }
@@ -224,7 +238,8 @@ void Form::compose(Picture& out) const {
     if (out.width() != client_w_ || out.height() != client_h_) out = Picture(client_w_, client_h_);
     out.fill(kBlack);
     for (auto it = top_level_.rbegin(); it != top_level_.rend(); ++it)
-        if ((*it)->Visible()) (*it)->paint(out, (*it)->Left(), (*it)->Top(), 0, 0, client_w_, client_h_);
+        if ((*it)->Visible())
+            (*it)->paint(out, (*it)->Left(), (*it)->Top(), 0, 0, client_w_, client_h_);
 }
 
 Control* Form::hitIn(Control& c, int x, int y) const {
@@ -254,7 +269,8 @@ void Form::mouseDown(int x, int y, int button) {
     Control* target = capture_;
     if (!target) return;
     if (target->takesFocus()) focus_ = target;
-    if (target->onMouseDown) target->onMouseDown(button, x - target->absLeft(), y - target->absTop());
+    if (target->onMouseDown)
+        target->onMouseDown(button, x - target->absLeft(), y - target->absTop());
 }
 
 void Form::mouseMove(int x, int y) {

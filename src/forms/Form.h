@@ -18,7 +18,7 @@ class Form;
 enum Button { kLeft = 1, kRight = 2, kMiddle = 4 };
 
 class Control {
-public:
+  public:
     Control(Form& form, std::string name) : form_(form), name_(std::move(name)) {}
     virtual ~Control() = default;
     Control(const Control&) = delete;
@@ -68,7 +68,7 @@ public:
     std::function<void(int button, int x, int y)> onMouseUp;
     std::function<void()> onClick;
 
-protected:
+  protected:
     void paintChildren(Picture& out, int ox, int oy, int cx, int cy, int cw, int ch);
     Form& form_;
     std::string name_;
@@ -82,7 +82,7 @@ protected:
 
 // A picture box keeps its image in memory; Refresh puts the image on the screen.
 class PictureBox : public Control {
-public:
+  public:
     using Control::Control;
     Picture& image() { return image_; }
     const Picture& image() const { return image_; }
@@ -94,13 +94,13 @@ public:
     bool isContainer() const override { return true; }
     void paint(Picture& out, int ox, int oy, int cx, int cy, int cw, int ch) override;
 
-private:
+  private:
     Picture image_;
     Picture shown_;
 };
 
 class Label : public Control {
-public:
+  public:
     using Control::Control;
     const std::string& Caption() const { return caption_; }
     void setCaption(std::string c) { caption_ = std::move(c); }
@@ -119,7 +119,7 @@ public:
     int Height() const override;
     void paint(Picture& out, int ox, int oy, int cx, int cy, int cw, int ch) override;
 
-private:
+  private:
     std::vector<std::string> lines() const;
     std::string caption_;
     uint32_t fore_ = kWhite;
@@ -130,7 +130,7 @@ private:
 };
 
 class Frame : public Control {
-public:
+  public:
     using Control::Control;
     bool isContainer() const override { return true; }
     void paint(Picture& out, int ox, int oy, int cx, int cy, int cw, int ch) override;
@@ -138,7 +138,7 @@ public:
 
 // One-line text box; MaxLength counts characters, not bytes.
 class TextBox : public Control {
-public:
+  public:
     using Control::Control;
     const std::string& Text() const { return text_; }
     void setText(const std::string& t);
@@ -161,7 +161,7 @@ public:
     bool takesFocus() const override { return true; }
     void paint(Picture& out, int ox, int oy, int cx, int cy, int cw, int ch) override;
 
-private:
+  private:
     std::string text_;
     std::string composition_;
     int max_ = 0;
@@ -171,7 +171,7 @@ private:
 };
 
 class Form {
-public:
+  public:
     Form(TextRenderer& text, TimerQueue& timers, std::string name);
     virtual ~Form() = default;
     Form(const Form&) = delete;
@@ -231,7 +231,7 @@ public:
 
     std::function<void(int key)> onKeyPress;
 
-private:
+  private:
     Control* hitIn(Control& c, int x, int y) const;
     TextRenderer& text_;
     TimerQueue& timers_;

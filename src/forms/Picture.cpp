@@ -9,7 +9,9 @@ Picture::Picture(int width, int height, uint32_t fill)
       height_(std::max(0, height)),
       data_(static_cast<size_t>(width_) * static_cast<size_t>(height_), fill) {}
 
-void Picture::fill(uint32_t c) { std::fill(data_.begin(), data_.end(), c); }
+void Picture::fill(uint32_t c) {
+    std::fill(data_.begin(), data_.end(), c);
+}
 
 void Picture::fillRect(int x, int y, int w, int h, uint32_t c) {
     const int x0 = std::max(0, x), y0 = std::max(0, y);
@@ -24,6 +26,31 @@ void Picture::resize(int width, int height, uint32_t fill) {
     BitBlt(next, 0, 0, width_, height_, *this, 0, 0, Rop::SrcCopy);
     *this = std::move(next);
 }
+
+namespace {
+
+// The row loops of the two combining operations. Source and destination never overlap here
+// (a picture copied onto itself is copied aside first), so the compiler may work on several
+// pixels at once; blocks of eight let it do so at every optimisation level.
+void orRow(uint32_t* __restrict d, const uint32_t* __restrict s, int n) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (int k = 0; k < 8; ++k)
+            d[i + k] |= s[i + k];
+    for (; i < n; ++i)
+        d[i] |= s[i];
+}
+
+void andRow(uint32_t* __restrict d, const uint32_t* __restrict s, int n) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (int k = 0; k < 8; ++k)
+            d[i + k] &= s[i + k];
+    for (; i < n; ++i)
+        d[i] &= s[i];
+}
+
+}  // namespace
 
 int BitBlt(Picture& dst, int x, int y, int w, int h, const Picture& src, int xs, int ys, Rop rop) {
     if (w <= 0 || h <= 0) return 1;
@@ -41,26 +68,29 @@ int BitBlt(Picture& dst, int x, int y, int w, int h, const Picture& src, int xs,
         copy = src;
         from = &copy;
     }
-    auto& out = dst.data();
-    const auto& in = from->data();
+    uint32_t* const out = dst.data().data();
+    const uint32_t* const in = from->data().data();
+    const int n = i1 - i0;
     for (int j = j0; j < j1; ++j) {
-        const size_t d = static_cast<size_t>(y + j) * static_cast<size_t>(dst.width()) +
-                         static_cast<size_t>(x + i0);
-        const size_t s = static_cast<size_t>(ys + j) * static_cast<size_t>(from->width()) +
-                         static_cast<size_t>(xs + i0);
-        const int n = i1 - i0;
+        uint32_t* d = out + static_cast<size_t>(y + j) * static_cast<size_t>(dst.width()) +
+                      static_cast<size_t>(x + i0);
+        if (rop == Rop::Blackness) {
+            std::fill_n(d, n, kBlack);
+            continue;
+        }
+        const uint32_t* s = in + static_cast<size_t>(ys + j) * static_cast<size_t>(from->width()) +
+                            static_cast<size_t>(xs + i0);
         switch (rop) {
             case Rop::SrcCopy:
-                std::copy_n(in.begin() + static_cast<long>(s), n, out.begin() + static_cast<long>(d));
+                std::copy_n(s, n, d);
                 break;
             case Rop::SrcPaint:
-                for (int i = 0; i < n; ++i) out[d + static_cast<size_t>(i)] |= in[s + static_cast<size_t>(i)];
+                orRow(d, s, n);
                 break;
             case Rop::SrcAnd:
-                for (int i = 0; i < n; ++i) out[d + static_cast<size_t>(i)] &= in[s + static_cast<size_t>(i)];
+                andRow(d, s, n);
                 break;
             case Rop::Blackness:
-                std::fill_n(out.begin() + static_cast<long>(d), n, kBlack);
                 break;
         }
     }

@@ -16,7 +16,7 @@ constexpr uint32_t kBlack = 0x000000;
 constexpr uint32_t kWhite = 0xFFFFFF;
 
 class Picture {
-public:
+  public:
     Picture() = default;
     Picture(int width, int height, uint32_t fill = kBlack);
 
@@ -37,7 +37,7 @@ public:
     std::vector<uint32_t>& data() { return data_; }
     bool operator==(const Picture&) const = default;
 
-private:
+  private:
     size_t index(int x, int y) const {
         return static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x);
     }

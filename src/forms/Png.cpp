@@ -59,7 +59,8 @@ std::optional<Picture> decodePng(std::span<const uint8_t> data) {
     }
     pixels.resize(static_cast<size_t>(w) * h * 3);
     rows.resize(h);
-    for (png_uint_32 y = 0; y < h; ++y) rows[y] = pixels.data() + static_cast<size_t>(y) * w * 3;
+    for (png_uint_32 y = 0; y < h; ++y)
+        rows[y] = pixels.data() + static_cast<size_t>(y) * w * 3;
     png_read_image(png, rows.data());
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
@@ -85,8 +86,8 @@ std::vector<uint8_t> encodePng(const Picture& picture) {
     }
     png_set_write_fn(png, &out, writeFn, flushFn);
     png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width()),
-                 static_cast<png_uint_32>(picture.height()), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 static_cast<png_uint_32>(picture.height()), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < picture.height(); ++y) {
         for (int x = 0; x < picture.width(); ++x) {

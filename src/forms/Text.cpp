@@ -49,15 +49,24 @@ struct TextRenderer::FontHandle {
 
 TextRenderer::TextRenderer() {
     file_ = findFontFile();
-    if (TTF_WasInit() == 0 && TTF_Init() != 0)
+    // SDL2_ttf counts its users: every renderer takes one reference and gives it back when it
+    // goes, so one renderer going never pulls the library out from under another's fonts.
+    if (TTF_Init() != 0)
         throw FontError(std::string("SDL2_ttf could not start: ") + TTF_GetError());
-    // Open one size now so that an unreadable file is reported at start, not at the first label.
-    font(16, false);
+    try {
+        // Open one size now so that an unreadable file is reported at start, not at the first
+        // label.
+        font(16, false);
+    } catch (...) {
+        fonts_.clear();
+        TTF_Quit();
+        throw;
+    }
 }
 
 TextRenderer::~TextRenderer() {
     fonts_.clear();
-    if (TTF_WasInit()) TTF_Quit();
+    TTF_Quit();
 }
 
 TextRenderer::FontHandle& TextRenderer::font(int px, bool bold) {
@@ -74,7 +83,9 @@ TextRenderer::FontHandle& TextRenderer::font(int px, bool bold) {
     return *fonts_.emplace(key, std::move(handle)).first->second;
 }
 
-int TextRenderer::lineHeight(int px, bool bold) { return TTF_FontHeight(font(px, bold).font); }
+int TextRenderer::lineHeight(int px, bool bold) {
+    return TTF_FontHeight(font(px, bold).font);
+}
 
 int TextRenderer::textWidth(const std::string& text, int px, bool bold) {
     return render(text, px, bold).width;
@@ -97,8 +108,8 @@ const TextImage& TextRenderer::render(const std::string& text, int px, bool bold
                 image.height = std::max(image.height, conv->h);
                 image.coverage.assign(static_cast<size_t>(image.width * image.height), 0);
                 for (int y = 0; y < conv->h; ++y) {
-                    auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(conv->pixels) +
-                                                                  y * conv->pitch);
+                    auto* row = reinterpret_cast<const uint32_t*>(
+                        static_cast<const uint8_t*>(conv->pixels) + y * conv->pitch);
                     for (int x = 0; x < conv->w; ++x)
                         image.coverage[static_cast<size_t>(y * image.width + x)] =
                             static_cast<uint8_t>(row[x] >> 24);
@@ -113,8 +124,8 @@ const TextImage& TextRenderer::render(const std::string& text, int px, bool bold
 void TextRenderer::draw(Picture& out, int x, int y, const std::string& text, int px, bool bold,
                         uint32_t colour, int clipX, int clipY, int clipW, int clipH) {
     const TextImage& img = render(text, px, bold);
-    const int fr = static_cast<int>((colour >> 16) & 0xFF), fg = static_cast<int>((colour >> 8) & 0xFF),
-              fb = static_cast<int>(colour & 0xFF);
+    const int fr = static_cast<int>((colour >> 16) & 0xFF),
+              fg = static_cast<int>((colour >> 8) & 0xFF), fb = static_cast<int>(colour & 0xFF);
     for (int j = 0; j < img.height; ++j) {
         const int oy = y + j;
         if (oy < clipY || oy >= clipY + clipH) continue;
@@ -137,7 +148,11 @@ std::vector<std::string> utf8Chars(const std::string& text) {
     std::vector<std::string> out;
     for (size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
-        size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+        size_t n = c < 0x80           ? 1
+                   : (c >> 5) == 0x6  ? 2
+                   : (c >> 4) == 0xE  ? 3
+                   : (c >> 3) == 0x1E ? 4
+                                      : 1;
         n = std::min(n, text.size() - i);
         out.push_back(text.substr(i, n));
         i += n;

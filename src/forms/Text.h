@@ -26,7 +26,7 @@ struct TextImage {
 };
 
 class TextRenderer {
-public:
+  public:
     // Finds the face through fontconfig and checks that fontconfig did not substitute another.
     TextRenderer();
     ~TextRenderer();
@@ -40,10 +40,10 @@ public:
     int textWidth(const std::string& text, int px, bool bold);
     const TextImage& render(const std::string& text, int px, bool bold);
     // Draws one line with its top-left at (x, y), blending the colour over what is there.
-    void draw(Picture& out, int x, int y, const std::string& text, int px, bool bold, uint32_t colour,
-              int clipX, int clipY, int clipW, int clipH);
+    void draw(Picture& out, int x, int y, const std::string& text, int px, bool bold,
+              uint32_t colour, int clipX, int clipY, int clipW, int clipH);
 
-private:
+  private:
     struct FontHandle;
     FontHandle& font(int px, bool bold);
 

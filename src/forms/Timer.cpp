@@ -10,7 +10,9 @@ Timer::Timer(TimerQueue& queue, int interval, bool enabled)
     queue_.timers_.push_back(this);
 }
 
-Timer::~Timer() { std::erase(queue_.timers_, this); }
+Timer::~Timer() {
+    std::erase(queue_.timers_, this);
+}
 
 void Timer::setInterval(int ms) {
     interval_ = ms;

@@ -11,7 +11,7 @@ namespace korvane::forms {
 class TimerQueue;
 
 class Timer {
-public:
+  public:
     Timer(TimerQueue& queue, int interval, bool enabled);
     ~Timer();
     Timer(const Timer&) = delete;
@@ -26,7 +26,7 @@ public:
 
     std::function<void()> onTimer;
 
-private:
+  private:
     friend class TimerQueue;
     bool armed() const { return enabled_ && interval_ > 0; }
     TimerQueue& queue_;
@@ -37,7 +37,7 @@ private:
 };
 
 class TimerQueue {
-public:
+  public:
     static constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
     explicit TimerQueue(std::function<int64_t()> now) : now_(std::move(now)) {}
 
@@ -48,7 +48,7 @@ public:
     // A late timer fires once and counts its next interval from now. False if none is due.
     bool fireNext(int64_t now);
 
-private:
+  private:
     friend class Timer;
     Timer* nextDue(int64_t now) const;
     std::function<int64_t()> now_;

@@ -18,7 +18,8 @@ std::vector<std::string> words(const std::string& line) {
     std::vector<std::string> out;
     std::istringstream in(line);
     std::string w;
-    while (in >> w) out.push_back(w);
+    while (in >> w)
+        out.push_back(w);
     return out;
 }
 
@@ -30,7 +31,8 @@ bool toInt(const std::string& s, long long& v) {
 bool writePng(const std::string& file, const forms::Picture& picture, std::string& error) {
     const auto bytes = forms::encodePng(picture);
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out || !out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+    if (!out || !out.write(reinterpret_cast<const char*>(bytes.data()),
+                           static_cast<std::streamsize>(bytes.size()))) {
         error = "cannot write " + file;
         return false;
     }
@@ -84,7 +86,9 @@ bool Driver::execute(const std::string& raw, std::ostream& out, std::string& err
     };
     auto ints = [&](size_t min, size_t max, std::vector<long long>& v) {
         if (w.size() - 1 < min || w.size() - 1 > max) {
-            error = cmd + " takes " + (min == max ? std::to_string(min) : std::to_string(min) + " to " + std::to_string(max)) +
+            error = cmd + " takes " +
+                    (min == max ? std::to_string(min)
+                                : std::to_string(min) + " to " + std::to_string(max)) +
                     " numbers";
             return false;
         }
@@ -109,9 +113,12 @@ bool Driver::execute(const std::string& raw, std::ostream& out, std::string& err
         }
         const int x = static_cast<int>(v[0]), y = static_cast<int>(v[1]);
         if (!app_->running()) return true;
-        if (cmd == "down") app_->mouseDown(x, y, b);
-        else if (cmd == "move") app_->mouseMove(x, y);
-        else if (cmd == "up") app_->mouseUp(x, y, b);
+        if (cmd == "down")
+            app_->mouseDown(x, y, b);
+        else if (cmd == "move")
+            app_->mouseMove(x, y);
+        else if (cmd == "up")
+            app_->mouseUp(x, y, b);
         else {
             app_->mouseDown(x, y, b);
             app_->mouseUp(x, y, b);
@@ -148,10 +155,19 @@ bool Driver::execute(const std::string& raw, std::ostream& out, std::string& err
         }
         FrmGame* g = app_->running() ? app_->game() : nullptr;
         for (int y = 0; y < 9; ++y) {
-            for (int x = 0; x < 9; ++x) out << (x ? " " : "") << (g ? g->Board(x, y) : 0);
+            for (int x = 0; x < 9; ++x)
+                out << (x ? " " : "") << (g ? g->Board(x, y) : 0);
             out << "\n";
         }
     } else if (cmd == "state") {
+        std::ostringstream all;
+        printState(all, {});
+        for (size_t i = 1; i < w.size(); ++i)
+            if (all.str().find("\n" + w[i] + "=") == std::string::npos &&
+                all.str().rfind(w[i] + "=", 0) != 0) {
+                error = "unknown state field '" + w[i] + "'";
+                return false;
+            }
         printState(out, std::vector<std::string>(w.begin() + 1, w.end()));
     } else if (cmd == "set") {
         if (!ints(3, 3, v)) return false;
@@ -168,7 +184,8 @@ bool Driver::execute(const std::string& raw, std::ostream& out, std::string& err
             error = "set needs a game window";
             return false;
         }
-        const int x = static_cast<int>(v[0]), y = static_cast<int>(v[1]), code = static_cast<int>(v[2]);
+        const int x = static_cast<int>(v[0]), y = static_cast<int>(v[1]),
+                  code = static_cast<int>(v[2]);
         g->Board(x, y) = static_cast<int16_t>(code);
         if (board::isSettled(code))
             g->PaintBlock(g->picSurface1, x, y, code);
@@ -192,11 +209,14 @@ bool Driver::execute(const std::string& raw, std::ostream& out, std::string& err
             error = "surface needs a game window";
             return false;
         }
-        if (!writePng(w[2], w[1] == "0" ? g->picSurface0->image() : g->picSurface1, error)) return false;
+        if (!writePng(w[2], w[1] == "0" ? g->picSurface0->image() : g->picSurface1, error))
+            return false;
     } else if (cmd == "cues") {
-        for (const auto& c : platform_.takeCues()) out << c << "\n";
+        for (const auto& c : platform_.takeCues())
+            out << c << "\n";
     } else if (cmd == "urls") {
-        for (const auto& u : platform_.takeUrls()) out << u << "\n";
+        for (const auto& u : platform_.takeUrls())
+            out << u << "\n";
     } else if (cmd == "echo") {
         out << rest() << "\n";
     } else {
@@ -225,7 +245,9 @@ void Driver::printState(std::ostream& out, const std::vector<std::string>& only)
     add("StageCount", m.StageCount);
     add("Level", m.Level);
     add("Score", m.Score);
-    auto field = [&](const char* name, auto FrmGame::*member) { add(name, g ? static_cast<long long>(g->*member) : 0LL); };
+    auto field = [&](const char* name, auto FrmGame::*member) {
+        add(name, g ? static_cast<long long>(g->*member) : 0LL);
+    };
     field("BoltActive", &FrmGame::BoltActive);
     field("BulbSide", &FrmGame::BulbSide);
     field("BulbCol", &FrmGame::BulbCol);
@@ -252,7 +274,8 @@ void Driver::printState(std::ostream& out, const std::vector<std::string>& only)
     add("Frame2.Visible", g && g->Frame2->Visible() ? 1 : 0);
     add("lblExit(0).Enabled", g && g->lblExit[0]->Enabled() ? 1 : 0);
     for (int i = 0; i < 4; ++i)
-        add("Label1(" + std::to_string(i) + ").FontBold", t.Label1[static_cast<size_t>(i)]->FontBold() ? 1 : 0);
+        add("Label1(" + std::to_string(i) + ").FontBold",
+            t.Label1[static_cast<size_t>(i)]->FontBold() ? 1 : 0);
     add("lblMsg.Caption", t.lblMsg->Caption());
     add("lblStage.Caption", t.lblStage->Caption());
     add("txtName.Text", g ? g->txtName->Text() : std::string());

@@ -16,8 +16,8 @@ namespace {
 constexpr const char* kModePrompt = "ゲームモードを選んでください。";
 constexpr const char* kStagePrompt = "ステージを選んでください。";
 constexpr std::array<const char*, 4> kModeHelp{
-    "出現するブロックを消しつづけます。",
-    "指定された回数以内の稲妻ですべてのブロックを消します。", "終了します。", ""};
+    "出現するブロックを消しつづけます。", "指定された回数以内の稲妻ですべてのブロックを消します。",
+    "終了します。", ""};
 constexpr std::array<const char*, 4> kStageHelp{"前のステージ", "次のステージ", "もどります。",
                                                 "ゲームを始めます。"};
 
@@ -25,14 +25,15 @@ constexpr std::array<const char*, 4> kStageHelp{"前のステージ", "次のス
 int16_t countStageFiles(const std::string& folder) {
     std::error_code ec;
     int count = 0;
-    std::filesystem::directory_iterator it(folder, ec);
-    if (ec) return 0;
-    for (const auto& entry : it) {
+    // Stepping with an error code: a folder that fails half-way keeps what was counted so far
+    // instead of throwing out of the load handler.
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
         std::error_code fec;
-        if (!entry.is_regular_file(fec)) continue;
-        const std::string ext = entry.path().extension().string();
+        if (!it->is_regular_file(fec)) continue;
+        const std::string ext = it->path().extension().string();
         if (ext.size() == 4 && (ext[1] | 0x20) == 's' && (ext[2] | 0x20) == 't' &&
-            (ext[3] | 0x20) == 'g' && !entry.path().stem().empty())
+            (ext[3] | 0x20) == 'g' && !it->path().stem().empty())
             if (count < std::numeric_limits<int16_t>::max()) ++count;
     }
     return static_cast<int16_t>(count);
@@ -48,16 +49,20 @@ FrmTitle::FrmTitle(App& app) : Form(app.text(), app.timers(), "frmTitle"), app_(
         picTitle[static_cast<size_t>(i)] =
             built.get<forms::PictureBox>("picTitle(" + std::to_string(i) + ")");
     for (int i = 0; i < 4; ++i)
-        Label1[static_cast<size_t>(i)] = built.get<forms::Label>("Label1(" + std::to_string(i) + ")");
+        Label1[static_cast<size_t>(i)] =
+            built.get<forms::Label>("Label1(" + std::to_string(i) + ")");
     lblStage = built.get<forms::Label>("lblStage");
     lblMsg = built.get<forms::Label>("lblMsg");
     tmrKirikae = built.timer("tmrKirikae");
 
     tmrKirikae->onTimer = [this] { tmrKirikae_Timer(); };
-    for (int i = 0; i < 2; ++i) picTitle[static_cast<size_t>(i)]->onClick = [this, i] { picTitle_Click(i); };
+    for (int i = 0; i < 2; ++i)
+        picTitle[static_cast<size_t>(i)]->onClick = [this, i] { picTitle_Click(i); };
     for (int i = 0; i < 4; ++i) {
         Label1[static_cast<size_t>(i)]->onClick = [this, i] { Label1_Click(i); };
-        Label1[static_cast<size_t>(i)]->onMouseMove = [this, i](int, int, int) { Label1_MouseMove(i); };
+        Label1[static_cast<size_t>(i)]->onMouseMove = [this, i](int, int, int) {
+            Label1_MouseMove(i);
+        };
     }
     picSelect->onMouseMove = [this](int, int, int) { picSelect_MouseMove(); };
 }
@@ -81,7 +86,9 @@ void FrmTitle::Form_Load() {
     ShowModeMenu();
 }
 
-void FrmTitle::Form_Unload() { app_.closeCues(); }
+void FrmTitle::Form_Unload() {
+    app_.closeCues();
+}
 
 void FrmTitle::tmrKirikae_Timer() {
     const int r = app_.rng().below(10);
@@ -99,9 +106,10 @@ void FrmTitle::picTitle_Click(int) {
 }
 
 void FrmTitle::ShowModeMenu() {
-    for (forms::Control* c : {static_cast<forms::Control*>(Label1[0]), static_cast<forms::Control*>(Label1[1]),
-                              static_cast<forms::Control*>(Label1[2]), static_cast<forms::Control*>(lblMsg),
-                              static_cast<forms::Control*>(Label1[3]), static_cast<forms::Control*>(lblStage)})
+    for (forms::Control* c :
+         {static_cast<forms::Control*>(Label1[0]), static_cast<forms::Control*>(Label1[1]),
+          static_cast<forms::Control*>(Label1[2]), static_cast<forms::Control*>(lblMsg),
+          static_cast<forms::Control*>(Label1[3]), static_cast<forms::Control*>(lblStage)})
         c->setVisible(false);
     Label1[0]->setCaption("A  m o d e");
     Label1[1]->setCaption("B  m o d e");
@@ -111,13 +119,15 @@ void FrmTitle::ShowModeMenu() {
     Label1[1]->Move(325, 300);
     Label1[2]->Move(530, 430);
     lblMsg->Move(200, 210);
-    for (forms::Control* c : {static_cast<forms::Control*>(Label1[0]), static_cast<forms::Control*>(Label1[1]),
-                              static_cast<forms::Control*>(Label1[2]), static_cast<forms::Control*>(lblMsg)})
+    for (forms::Control* c :
+         {static_cast<forms::Control*>(Label1[0]), static_cast<forms::Control*>(Label1[1]),
+          static_cast<forms::Control*>(Label1[2]), static_cast<forms::Control*>(lblMsg)})
         c->setVisible(true);
 }
 
 void FrmTitle::ShowStageMenu() {
-    for (forms::Label* l : {Label1[0], Label1[1], Label1[2], Label1[3], lblMsg, lblStage}) l->setVisible(false);
+    for (forms::Label* l : {Label1[0], Label1[1], Label1[2], Label1[3], lblMsg, lblStage})
+        l->setVisible(false);
     lblStage->setCaption(std::to_string(app_.module().StageNo));
     Label1[0]->setCaption("≪");
     Label1[1]->setCaption("≫");
@@ -128,7 +138,8 @@ void FrmTitle::ShowStageMenu() {
     Label1[3]->Move(270, 275);
     lblStage->Move(305, 180);
     lblMsg->Move(lblMsg->Left(), 350);
-    for (forms::Label* l : {Label1[0], Label1[1], Label1[2], Label1[3], lblMsg, lblStage}) l->setVisible(true);
+    for (forms::Label* l : {Label1[0], Label1[1], Label1[2], Label1[3], lblMsg, lblStage})
+        l->setVisible(true);
 }
 
 void FrmTitle::Label1_Click(int index) {
@@ -181,7 +192,8 @@ void FrmTitle::Label1_MouseMove(int index) {
 }
 
 void FrmTitle::picSelect_MouseMove() {
-    for (forms::Label* l : Label1) l->setFontBold(false);
+    for (forms::Label* l : Label1)
+        l->setFontBold(false);
     lblMsg->setCaption(inModeMenu() ? kModePrompt : kStagePrompt);
 }
 

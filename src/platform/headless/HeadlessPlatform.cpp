@@ -8,7 +8,9 @@ void HeadlessPlatform::createWindow(int id, const std::string& caption, const fo
     windows_[id] = w;
 }
 
-void HeadlessPlatform::destroyWindow(int id) { windows_.erase(id); }
+void HeadlessPlatform::destroyWindow(int id) {
+    windows_.erase(id);
+}
 
 void HeadlessPlatform::showWindow(int id, bool visible) {
     if (auto it = windows_.find(id); it != windows_.end()) it->second.visible = visible;
@@ -37,9 +39,13 @@ void HeadlessPlatform::playCue(const std::string& alias) {
     played_.push_back(alias);
 }
 
-void HeadlessPlatform::stopCue(const std::string& alias) { commands_.push_back("stop " + alias); }
+void HeadlessPlatform::stopCue(const std::string& alias) {
+    commands_.push_back("stop " + alias);
+}
 
-void HeadlessPlatform::closeCue(const std::string& alias) { commands_.push_back("close " + alias); }
+void HeadlessPlatform::closeCue(const std::string& alias) {
+    commands_.push_back("close " + alias);
+}
 
 std::vector<std::string> HeadlessPlatform::takeCues() {
     auto out = std::move(played_);

@@ -10,7 +10,7 @@
 namespace korvane {
 
 class HeadlessPlatform : public Platform {
-public:
+  public:
     struct Window {
         std::string caption;
         bool visible = false;
@@ -47,7 +47,7 @@ public:
     const std::vector<std::string>& cueCommands() const { return commands_; }
     std::vector<std::string> takeUrls();
 
-private:
+  private:
     int64_t clock_ = 0;
     std::map<int, Window> windows_;
     int presents_ = 0;

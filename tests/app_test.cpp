@@ -1,0 +1,125 @@
+// Start-up and the end: the program folder, window placement and the sound cues' commands.
+#include "app/App.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/headless/HeadlessPlatform.h"
+#include "sim/Driver.h"
+
+namespace korvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh empty folder, removed with the test.
+struct ScratchDir {
+    fs::path path;
+    ScratchDir() {
+        std::string tmpl = (fs::temp_directory_path() / "korvane-app-XXXXXX").string();
+        path = mkdtemp(tmpl.data());
+    }
+    ~ScratchDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+TEST(GetAppPath, EndsInExactlyOneSlash) {
+    const struct {
+        const char* folder;
+        const char* want;
+    } cases[] = {
+        {"/opt/korvane", "/opt/korvane/"},
+        {"/opt/korvane/", "/opt/korvane/"},
+        {"/opt/korvane//", "/opt/korvane/"},
+        {"/", "/"},
+    };
+    HeadlessPlatform platform;
+    for (const auto& c : cases) {
+        App app(platform, AppOptions{c.folder, std::nullopt});
+        EXPECT_EQ(app.GetAppPath(), c.want) << c.folder;
+    }
+}
+
+// A screen and a window frame of any size.
+struct SizedPlatform : HeadlessPlatform {
+    int w, h;
+    FrameExtents frame;
+    SizedPlatform(int w_, int h_, FrameExtents f) : w(w_), h(h_), frame(f) {}
+    int screenWidth() override { return w; }
+    int screenHeight() override { return h; }
+    FrameExtents frameExtents() override { return frame; }
+};
+
+TEST(PlaceForm, MakesTheClientAreaSixForty480AndCentresTheWholeWindow) {
+    const struct {
+        int screenW, screenH;
+        FrameExtents frame;
+        int left, topLow, topHigh;  // the half pixel may round either way
+    } cases[] = {
+        // A 646 by 505 window on 1024 by 768: (189, 131.5).
+        {1024, 768, {3, 22, 3, 3}, 189, 131, 132},
+        {640, 480, {0, 0, 0, 0}, 0, 0, 0},
+        // A screen smaller than the window: it overhangs the top-left edges.
+        {600, 400, {4, 30, 4, 4}, -24, -57, -57},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.screenW) + "x" + std::to_string(c.screenH));
+        SizedPlatform platform(c.screenW, c.screenH, c.frame);
+        App app(platform, AppOptions{"/nowhere", std::nullopt});
+        forms::Form form(app.text(), app.timers(), "frmAny");
+        form.setClientSize(300, 200);
+        form.Move(5, 7);
+        app.PlaceForm(form);
+        EXPECT_EQ(form.ClientWidth(), 640);
+        EXPECT_EQ(form.ClientHeight(), 480);
+        EXPECT_EQ(form.Left(), c.left);
+        EXPECT_GE(form.Top(), c.topLow);
+        EXPECT_LE(form.Top(), c.topHigh);
+        const int top = form.Top();
+        app.PlaceForm(form);
+        EXPECT_EQ(form.Left(), c.left);
+        EXPECT_EQ(form.Top(), top);
+    }
+}
+
+std::string run(Driver& d, const std::string& script) {
+    std::istringstream in(script);
+    std::ostringstream out, err;
+    EXPECT_EQ(d.run(in, out, err), 0) << err.str();
+    return out.str();
+}
+
+TEST(SoundCues, OpenedAtStartThenStoppedAndClosedAtTheEndInTheirOrder) {
+    ScratchDir dir;
+    Driver d(AppOptions{dir.path.string(), std::nullopt});
+    const std::string base = dir.path.string() + "/oto/";
+    std::vector<std::string> want;
+    for (const char* c : {"Raimei", "Break", "Toru", "Oku", "Title", "Load"})
+        want.push_back(std::string("open ") + c + " " + base + c + ".wav");
+    EXPECT_EQ(d.platform().cueCommands(), want);
+
+    // The title picture, then "E n d" in the mode menu.
+    run(d, "click 320 240\nclick 540 440\n");
+    for (const char* verb : {"stop ", "close "})
+        for (const char* c : {"Raimei", "Break", "Toru", "Oku", "Title", "Load"})
+            want.push_back(verb + std::string(c));
+    EXPECT_EQ(d.platform().cueCommands(), want);
+    EXPECT_EQ(run(d, "state window\n"), "window=none\n");
+}
+
+TEST(SoundCues, AMissingSoundFolderLeavesTheProgramRunning) {
+    ScratchDir dir;  // no oto/ in it
+    Driver d(AppOptions{dir.path.string(), std::nullopt});
+    const std::string out = run(d, "wait 3000\nclick 320 240\nstate window title\n");
+    EXPECT_EQ(out, "window=title\ntitle=mode\n");
+}
+
+}  // namespace
+}  // namespace korvane
