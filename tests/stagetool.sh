@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# The stage tool over the shipped stages and over broken ones.
+# usage: stagetool.sh PATH/TO/korvane-stagetool REPO shipped|errors
+#   shipped: every stage/N.stg passes the check, is exactly what stage-src/N.txt builds to, reads
+#            back as text that builds to the same bytes, and tests/solutions/N.txt is what the
+#            tool records from the moves written in it.
+#   errors:  damaged files and texts are reported with the file, the line and the cell at fault.
+set -euo pipefail
+tool=${1:?usage: stagetool.sh TOOL REPO shipped|errors}
+repo=${2:?usage: stagetool.sh TOOL REPO shipped|errors}
+what=${3:?usage: stagetool.sh TOOL REPO shipped|errors}
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+shipped() {
+    local n=0
+    while [[ -e "$repo/stage/$n.stg" ]]; do
+        local stg="$repo/stage/$n.stg"
+        "$tool" check "$stg" || fail "stage $n does not pass the check"
+        if "$tool" build "$repo/stage-src/$n.txt" "$tmp/$n.stg"; then
+            cmp -s "$stg" "$tmp/$n.stg" || fail "stage/$n.stg differs from the build of stage-src/$n.txt"
+        else
+            fail "stage-src/$n.txt does not build"
+        fi
+        "$tool" text "$stg" > "$tmp/$n.txt" && "$tool" build "$tmp/$n.txt" "$tmp/$n.back.stg" &&
+            cmp -s "$stg" "$tmp/$n.back.stg" || fail "stage $n does not survive text and back"
+        if "$tool" record "$stg" "$repo/tests/solutions/$n.txt" > "$tmp/$n.sol" 2> "$tmp/$n.err"; then
+            diff -u "$repo/tests/solutions/$n.txt" "$tmp/$n.sol" ||
+                fail "tests/solutions/$n.txt is not what its moves record to"
+        else
+            cat "$tmp/$n.err"
+            fail "the moves of tests/solutions/$n.txt do not clear stage $n"
+        fi
+        n=$((n + 1))
+    done
+    [[ $n -ge 30 ]] || fail "only $n stages"
+    [[ $(find "$repo/stage" -name '*.stg' | wc -l) -eq $n ]] || fail "stage/ holds files beside 0..$((n - 1)).stg"
+}
+
+# check FILE must fail (status 1) and say MESSAGE.
+expect_check() {
+    local file=$1 message=$2 status=0
+    "$tool" check "$file" > /dev/null 2> "$tmp/err" || status=$?
+    [[ $status -eq 1 ]] || fail "check $file: status $status, expected 1"
+    grep -qF -- "$message" "$tmp/err" || { fail "check $file does not say: $message"; cat "$tmp/err"; }
+}
+
+# Writes the 16-bit value V at value index I of a copy of the good stage.
+patched() {
+    local out=$1 index=$2 value=$3
+    cp "$tmp/good.stg" "$out"
+    local lo=$((value & 255)) hi=$(((value >> 8) & 255))
+    printf "$(printf '\\%03o\\%03o' $lo $hi)" |
+        dd of="$out" bs=1 seek=$((2 * index)) conv=notrunc status=none
+}
+
+errors() {
+    cat > "$tmp/good.txt" <<'EOF'
+# a small good stage
+bulb top 4
+strikes 2
+.........
+.........
+.........
+...rrr...
+...rRr...
+...rrr...
+.........
+.........
+.........
+EOF
+    "$tool" build "$tmp/good.txt" "$tmp/good.stg" || fail "the good stage does not build"
+    "$tool" check "$tmp/good.stg" "$tmp/good.txt" || fail "the good stage does not pass"
+
+    # Binary files: the cell (column,row) or the field at fault.
+    head -c 100 "$tmp/good.stg" > "$tmp/short.stg"
+    expect_check "$tmp/short.stg" "short.stg: 100 bytes, a stage file holds 170: cell (5,5) onwards is missing"
+    head -c 167 "$tmp/good.stg" > "$tmp/short2.stg"
+    expect_check "$tmp/short2.stg" "short2.stg: 167 bytes, a stage file holds 170: BulbSide onwards is missing"
+    { cat "$tmp/good.stg"; printf 'xx'; } > "$tmp/long.stg"
+    expect_check "$tmp/long.stg" "long.stg: 172 bytes, a stage file holds 170"
+    patched "$tmp/cell.stg" $((9 * 3 + 2)) 11
+    expect_check "$tmp/cell.stg" "cell.stg: cell (2,3): value 11 out of range 0..10"
+    patched "$tmp/neg.stg" 80 65535
+    expect_check "$tmp/neg.stg" "neg.stg: cell (8,8): value -1 out of range 0..10"
+    patched "$tmp/side.stg" 83 4
+    expect_check "$tmp/side.stg" "side.stg: BulbSide 4 out of range 0..3"
+    patched "$tmp/row.stg" 82 3
+    expect_check "$tmp/row.stg" "row.stg: BulbRow 3 disagrees with the top bulb (must be 0)"
+    patched "$tmp/col.stg" 81 9
+    expect_check "$tmp/col.stg" "col.stg: BulbCol 9 out of range 0..8"
+    patched "$tmp/none.stg" 84 0
+    expect_check "$tmp/none.stg" "none.stg: StrikesLeft 0 out of range 1..6"
+    patched "$tmp/seven.stg" 84 7
+    expect_check "$tmp/seven.stg" "seven.stg: StrikesLeft 7 out of range 1..6"
+    head -c 0 /dev/null > "$tmp/empty.stg"
+    expect_check "$tmp/empty.stg" "empty.stg: no blocks on the board"
+    expect_check "$tmp/missing.stg" "missing.stg: cannot be read"
+    # One bad file among good ones still fails the whole check, and names only itself.
+    local status=0
+    "$tool" check "$tmp/good.stg" "$tmp/cell.stg" 2> "$tmp/err" || status=$?
+    [[ $status -eq 1 ]] || fail "check with one bad file: status $status"
+    ! grep -q good.stg "$tmp/err" || fail "check blames the good file"
+
+    # Text forms: the file, the line and the cell.
+    sed '5s/.*/...x.....#/' "$tmp/good.txt" > "$tmp/char.txt"
+    expect_check "$tmp/char.txt" "char.txt:5: cell (3,1): 'x' is not a cell"
+    sed '6s/.*/..../' "$tmp/good.txt" > "$tmp/narrow.txt"
+    expect_check "$tmp/narrow.txt" "narrow.txt:6: row 2 has 4 cells, a row has 9"
+    sed '2s/.*/bulb up 4/' "$tmp/good.txt" > "$tmp/bulb.txt"
+    expect_check "$tmp/bulb.txt" "bulb.txt:2: bulb side 'up' is not top, right, bottom or left"
+    sed '2s/.*/bulb left 9/' "$tmp/good.txt" > "$tmp/index.txt"
+    expect_check "$tmp/index.txt" "index.txt:2: bulb index '9' is not a column or row 0..8"
+    sed '3s/.*/strikes 7/' "$tmp/good.txt" > "$tmp/strikes.txt"
+    expect_check "$tmp/strikes.txt" "strikes.txt:3: write the allowance as 'strikes N' with N from 1 to 6"
+    { cat "$tmp/good.txt"; echo "........."; } > "$tmp/tall.txt"
+    expect_check "$tmp/tall.txt" "tall.txt:13: a tenth row (a stage has nine)"
+    sed '2d' "$tmp/good.txt" > "$tmp/nobulb.txt"
+    expect_check "$tmp/nobulb.txt" "nobulb.txt: no bulb line"
+    sed 's/[rR]/./g' "$tmp/good.txt" > "$tmp/bare.txt"
+    expect_check "$tmp/bare.txt" "bare.txt: no blocks on the board"
+
+    # A bad text builds nothing; a bad stage file has no text form.
+    status=0
+    "$tool" build "$tmp/char.txt" "$tmp/out.stg" 2> /dev/null || status=$?
+    [[ $status -eq 1 && ! -e "$tmp/out.stg" ]] || fail "build of a bad text: status $status or a file made"
+    status=0
+    "$tool" text "$tmp/cell.stg" > /dev/null 2>&1 || status=$?
+    [[ $status -eq 1 ]] || fail "text of a bad stage: status $status"
+
+    # Usage.
+    for args in "" "check" "build one" "text" "frobnicate x"; do
+        status=0
+        # shellcheck disable=SC2086
+        "$tool" $args > /dev/null 2>&1 || status=$?
+        [[ $status -eq 2 ]] || fail "'$args': status $status, expected 2"
+    done
+}
+
+case $what in
+    shipped) shipped ;;
+    errors) errors ;;
+    *) echo "unknown part $what"; exit 2 ;;
+esac
+[[ $failures -eq 0 ]] || { echo "$failures failures"; exit 1; }
+echo ok

@@ -1,0 +1,136 @@
+#include "Plan.h"
+
+#include <algorithm>
+#include <array>
+#include <istream>
+#include <sstream>
+
+#include "game/Board.h"
+
+namespace korvane::stagetool {
+
+using namespace board;
+
+namespace {
+
+constexpr const char* kSettle = "# let the blocks settle";
+// The pointer and clock commands of a recorded solution, which the moves above them stand for.
+constexpr const char* kEvents[] = {"down", "move", "up", "click", "wait"};
+
+bool parseCell(const std::string& s, int& cell) {
+    int x = -1, y = -1;
+    char comma = 0, extra = 0;
+    std::istringstream in(s);
+    if (!(in >> x >> comma >> y) || comma != ',' || (in >> extra) || !onBoard(x, y)) return false;
+    cell = 9 * y + x;
+    return true;
+}
+
+// The shortest way for the tile at `from` to `to` through empty cells, both ends included.
+std::vector<int> way(const Position& p, int from, int to) {
+    std::array<int, 81> parent;
+    parent.fill(-2);
+    parent[static_cast<size_t>(from)] = -1;
+    std::vector<int> queue{from};
+    for (size_t i = 0; i < queue.size(); ++i) {
+        const int c = queue[i];
+        if (c == to) break;
+        static constexpr int kSteps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+        for (const auto& s : kSteps) {
+            const int nx = c % 9 + s[0], ny = c / 9 + s[1];
+            if (!onBoard(nx, ny)) continue;
+            const int n = 9 * ny + nx;
+            if (parent[static_cast<size_t>(n)] != -2 || p.cells[static_cast<size_t>(n)] != 0)
+                continue;
+            parent[static_cast<size_t>(n)] = c;
+            queue.push_back(n);
+        }
+    }
+    std::vector<int> path;
+    if (parent[static_cast<size_t>(to)] == -2) return path;
+    for (int c = to; c != -1; c = parent[static_cast<size_t>(c)])
+        path.push_back(c);
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+}  // namespace
+
+bool record(const Position& start, const std::string& name, std::istream& plan, Recording& out,
+            std::vector<std::string>& errors) {
+    out = Recording{};
+    std::ostringstream script;
+    script << kSettle << "\nwait 700\n";
+    Position p = start;
+    int lineNo = 0;
+    auto fail = [&](const std::string& what) {
+        errors.push_back(name + ":" + std::to_string(lineNo) + ": " + what);
+        return false;
+    };
+    for (std::string line; std::getline(plan, line);) {
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        // A recorded solution is a plan too: its moves are the "#>" lines.
+        if (line.starts_with("#>")) line.erase(0, 2);
+        if (line == kSettle) continue;
+        std::istringstream in(line);
+        std::string verb;
+        if (!(in >> verb)) continue;
+        if (verb[0] == '#') {
+            script << line << "\n";
+            continue;
+        }
+        if (std::find(std::begin(kEvents), std::end(kEvents), verb) != std::end(kEvents)) continue;
+        if (out.cleared) return fail("the stage is already cleared");
+        std::vector<std::string> args;
+        for (std::string a; in >> a;)
+            args.push_back(a);
+        script << "#> " << verb;
+        for (const std::string& a : args)
+            script << " " << a;
+        script << "\n";
+        Action action{Action::Strike, {}, 0, 0, 0, 0};
+        if (verb == "slide") {
+            int from = 0, to = 0;
+            if (args.size() != 2 || !parseCell(args[0], from) || !parseCell(args[1], to))
+                return fail("write a slide as 'slide X,Y X,Y'");
+            const int kind = p.cells[static_cast<size_t>(from)];
+            if (!isDraggable(kind)) return fail("no block or elbow at " + args[0] + " to slide");
+            action.kind = Action::Slide;
+            action.path = way(p, from, to);
+            if (action.path.size() < 2)
+                return fail("no way through empty cells from " + args[0] + " to " + args[1]);
+            p.cells[static_cast<size_t>(to)] = static_cast<int8_t>(kind);
+            p.cells[static_cast<size_t>(from)] = 0;
+        } else if (verb == "colour") {
+            int cell = 0;
+            static constexpr const char* kColours[] = {"red", "green", "blue"};
+            const auto want = args.size() == 2
+                                  ? std::find(std::begin(kColours), std::end(kColours), args[1])
+                                  : std::end(kColours);
+            if (args.size() != 2 || !parseCell(args[0], cell) || want == std::end(kColours))
+                return fail("write a colour as 'colour X,Y red|green|blue'");
+            int8_t& orb = p.cells[static_cast<size_t>(cell)];
+            if (!isOrb(orb)) return fail("no orb at " + args[0]);
+            const int target = kRedOrb + static_cast<int>(want - std::begin(kColours));
+            action.kind = Action::Recolour;
+            action.cell = cell;
+            action.presses = (target - orb + 3) % 3;
+            orb = static_cast<int8_t>(target);
+        } else if (verb == "strike") {
+            if (!args.empty()) return fail("'strike' takes nothing after it");
+            action.side = p.side;
+            action.index = p.side == kTop || p.side == kBottom ? p.col : p.row;
+            p = strike(p);
+            ++out.strikes;
+            out.cleared = p.empty();
+        } else {
+            return fail("'" + verb + "' is not slide, colour or strike");
+        }
+        script << stagetool::script({action});
+    }
+    out.script = script.str();
+    return true;
+}
+
+}  // namespace korvane::stagetool

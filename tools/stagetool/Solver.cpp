@@ -1,0 +1,449 @@
+#include "Solver.h"
+
+#include <algorithm>
+#include <sstream>
+#include <unordered_map>
+
+#include "StageText.h"
+#include "game/Board.h"
+
+namespace korvane::stagetool {
+
+using namespace board;
+
+namespace {
+
+// A cell that is bursting during the strike: lets the bolt through and matches nothing.
+constexpr int8_t kBursting = -1;
+
+struct Direction {
+    int dx, dy;
+    int elbows[2];
+    int turnSide[2];
+    int exitSide;
+};
+constexpr Direction kDirections[4] = {
+    {0, 1, {kElbowTopLeft, kElbowTopRight}, {kRight, kLeft}, kBottom},
+    {-1, 0, {kElbowTopRight, kElbowRightBottom}, {kBottom, kTop}, kLeft},
+    {0, -1, {kElbowRightBottom, kElbowLeftBottom}, {kLeft, kRight}, kTop},
+    {1, 0, {kElbowLeftBottom, kElbowTopLeft}, {kTop, kBottom}, kRight},
+};
+
+bool isColour(int k) {
+    return k >= kRed && k <= kBlue;
+}
+
+bool besideOrb(const Position& p, int x, int y) {
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            if ((dx || dy) && onBoard(x + dx, y + dy) && isOrb(p.at(x + dx, y + dy))) return true;
+    return false;
+}
+
+const char* colourName(int orb) {
+    return orb == kRedOrb ? "red" : orb == kGreenOrb ? "green" : "blue";
+}
+
+// A searched position: the board, the lit bulb and the slides still allowed.
+struct Key {
+    std::array<int8_t, 85> v{};
+    bool operator==(const Key&) const = default;
+};
+struct KeyHash {
+    size_t operator()(const Key& k) const {
+        uint64_t h = 1469598103934665603ull;
+        for (int8_t c : k.v)
+            h = (h ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+        return static_cast<size_t>(h);
+    }
+};
+
+class Search {
+  public:
+    explicit Search(const SolveOptions& o) : opt_(o) {}
+
+    bool run(const Position& p, int strikes, int slides, std::vector<Action>& plan) {
+        if (p.empty()) return true;
+        if (strikes == 0) return false;
+        if (++nodes_ > opt_.nodeLimit) {
+            gaveUp_ = true;
+            return false;
+        }
+        if (slides == 0 && stuck(p)) return false;
+        const Key key = keyOf(p, slides);
+        auto it = failed_.find(key);
+        if (it != failed_.end() && it->second >= strikes) return false;
+
+        if (tryStrikes(p, strikes, slides, plan)) return true;
+        if (slides > 0 && trySlides(p, strikes, slides, plan)) return true;
+        if (!gaveUp_) {
+            int& f = failed_[key];
+            f = std::max(f, strikes);
+        }
+        return false;
+    }
+
+    bool gaveUp() const { return gaveUp_; }
+
+  private:
+    static Key keyOf(const Position& p, int slides) {
+        Key k;
+        std::copy(p.cells.begin(), p.cells.end(), k.v.begin());
+        k.v[81] = p.side;
+        k.v[82] = p.col;
+        k.v[83] = p.row;
+        k.v[84] = static_cast<int8_t>(slides);
+        return k;
+    }
+
+    // Without slides, a colour block that touches no orb stays for ever.
+    static bool stuck(const Position& p) {
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 9; ++x)
+                if (isColour(p.at(x, y)) && !besideOrb(p, x, y)) return true;
+        return false;
+    }
+
+    bool tryStrikes(const Position& p, int strikes, int slides, std::vector<Action>& plan) {
+        std::vector<int> orbs;
+        strike(p, &orbs);
+        // Each orb the bolt reaches may be given any colour first.
+        std::vector<Key> seen;
+        const size_t n = orbs.size();
+        size_t combos = 1;
+        if (opt_.recolour)
+            for (size_t i = 0; i < n; ++i)
+                combos *= 3;
+        for (size_t c = 0; c < combos; ++c) {
+            Position q = p;
+            size_t code = c;
+            std::vector<Action> recolours;
+            for (size_t i = 0; i < n && opt_.recolour; ++i) {
+                const int want = kRedOrb + static_cast<int>(code % 3);
+                code /= 3;
+                const int now = q.cells[static_cast<size_t>(orbs[i])];
+                if (want != now) {
+                    Action a{Action::Recolour, {}, orbs[i], (want - now + 3) % 3, 0, 0};
+                    recolours.push_back(a);
+                    q.cells[static_cast<size_t>(orbs[i])] = static_cast<int8_t>(want);
+                }
+            }
+            const Position after = strike(q);
+            const Key k = keyOf(after, 0);
+            if (std::find(seen.begin(), seen.end(), k) != seen.end()) continue;
+            seen.push_back(k);
+            const size_t mark = plan.size();
+            plan.insert(plan.end(), recolours.begin(), recolours.end());
+            plan.push_back(Action{Action::Strike,
+                                  {},
+                                  0,
+                                  0,
+                                  p.side,
+                                  p.side == kTop || p.side == kBottom ? p.col : p.row});
+            if (run(after, strikes - 1, slides, plan)) return true;
+            plan.resize(mark);
+            if (gaveUp_) return false;
+        }
+        return false;
+    }
+
+    bool trySlides(const Position& p, int strikes, int slides, std::vector<Action>& plan) {
+        for (int from = 0; from < 81; ++from) {
+            const int kind = p.cells[static_cast<size_t>(from)];
+            if (!isDraggable(kind) || (opt_.elbowsOnly && isColour(kind))) continue;
+            // Every empty cell the tile can reach, with the way there.
+            std::array<int, 81> parent;
+            parent.fill(-2);
+            parent[static_cast<size_t>(from)] = -1;
+            std::vector<int> queue{from};
+            for (size_t qi = 0; qi < queue.size(); ++qi) {
+                const int c = queue[qi];
+                static constexpr int kSteps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+                for (const auto& s : kSteps) {
+                    const int nx = c % 9 + s[0], ny = c / 9 + s[1];
+                    if (!onBoard(nx, ny)) continue;
+                    const int n = 9 * ny + nx;
+                    if (parent[static_cast<size_t>(n)] != -2 ||
+                        p.cells[static_cast<size_t>(n)] != 0)
+                        continue;
+                    parent[static_cast<size_t>(n)] = c;
+                    queue.push_back(n);
+                }
+            }
+            for (size_t qi = 1; qi < queue.size(); ++qi) {
+                const int to = queue[qi];
+                if (isColour(kind) && !opt_.anyTarget && !besideOrb(p, to % 9, to / 9)) continue;
+                Position q = p;
+                q.cells[static_cast<size_t>(to)] = static_cast<int8_t>(kind);
+                q.cells[static_cast<size_t>(from)] = 0;
+                Action a{Action::Slide, {}, 0, 0, 0, 0};
+                for (int c = to; c != -1; c = parent[static_cast<size_t>(c)])
+                    a.path.push_back(c);
+                std::reverse(a.path.begin(), a.path.end());
+                plan.push_back(a);
+                if (run(q, strikes, slides - 1, plan)) return true;
+                plan.pop_back();
+                if (gaveUp_) return false;
+            }
+        }
+        return false;
+    }
+
+    const SolveOptions& opt_;
+    long long nodes_ = 0;
+    bool gaveUp_ = false;
+    std::unordered_map<Key, int, KeyHash> failed_;
+};
+
+}  // namespace
+
+// The search behind strikeBound: what is left is a set of orbs and a count of each elbow.
+class Bound {
+  public:
+    explicit Bound(const Position& p) {
+        for (int i = 0; i < 81; ++i) {
+            const int k = p.cells[static_cast<size_t>(i)];
+            if (isOrb(k)) {
+                orbAt_[static_cast<size_t>(i)] = static_cast<int>(orbs_.size());
+                orbs_.push_back(i);
+            } else if (k >= kElbowTopLeft && k <= kElbowLeftBottom) {
+                ++start_.elbows[static_cast<size_t>(k - kElbowTopLeft)];
+            }
+        }
+        start_.orbs = orbs_.empty() ? 0 : (uint32_t{1} << orbs_.size()) - 1;
+        start_.side = p.side;
+        start_.col = p.col;
+        start_.row = p.row;
+    }
+
+    int run(int maxStrikes) {
+        if (orbs_.size() > 24 || std::any_of(start_.elbows.begin(), start_.elbows.end(),
+                                             [](int8_t e) { return e > 15; }))
+            return 0;
+        for (int n = 0; n <= maxStrikes; ++n)
+            if (clears(start_, n)) return n;
+        return 0;
+    }
+
+  private:
+    struct State {
+        uint32_t orbs = 0;
+        std::array<int8_t, 4> elbows{};
+        int8_t side = 0, col = 0, row = 0;
+        bool operator==(const State&) const = default;
+        bool done() const {
+            return orbs == 0 &&
+                   std::all_of(elbows.begin(), elbows.end(), [](int8_t e) { return e == 0; });
+        }
+        uint64_t key() const {
+            uint64_t k = orbs;
+            for (int8_t e : elbows)
+                k = k * 16 + static_cast<uint64_t>(e);
+            return ((k * 4 + static_cast<uint64_t>(side)) * 16 + static_cast<uint64_t>(col)) * 16 +
+                   static_cast<uint64_t>(row);
+        }
+    };
+
+    bool clears(const State& s, int strikes) {
+        if (s.done()) return true;
+        if (strikes == 0) return false;
+        auto it = failed_.find(s.key());
+        if (it != failed_.end() && it->second >= strikes) return false;
+        std::vector<State> next;
+        std::array<bool, 81> placed{};
+        walk(s, s, s.col, s.row, s.side, placed, next);
+        for (const State& n : next)
+            if (clears(n, strikes - 1)) return true;
+        int& f = failed_[s.key()];
+        f = std::max(f, strikes);
+        return false;
+    }
+
+    // One leg from (x, y) travelling as `side` says, trying an elbow in every free cell on it.
+    void walk(const State& before, State now, int x, int y, int side, std::array<bool, 81>& placed,
+              std::vector<State>& out) {
+        const Direction& d = kDirections[side];
+        for (; onBoard(x, y); x += d.dx, y += d.dy) {
+            const int cell = 9 * y + x;
+            const int orb = orbAt_[static_cast<size_t>(cell)];
+            if (orb >= 0) {
+                now.orbs &= ~(uint32_t{1} << orb);
+                if (before.orbs & (uint32_t{1} << orb)) continue;
+            }
+            if (placed[static_cast<size_t>(cell)]) continue;
+            for (int t = 0; t < 2; ++t) {
+                const size_t e = static_cast<size_t>(d.elbows[t] - kElbowTopLeft);
+                if (now.elbows[e] == 0) continue;
+                State turned = now;
+                --turned.elbows[e];
+                const int next = d.turnSide[t];
+                placed[static_cast<size_t>(cell)] = true;
+                walk(before, turned, x + kDirections[next].dx, y + kDirections[next].dy, next,
+                     placed, out);
+                placed[static_cast<size_t>(cell)] = false;
+            }
+        }
+        now.side = static_cast<int8_t>(d.exitSide);
+        now.col = static_cast<int8_t>(std::clamp(x, 0, 8));
+        now.row = static_cast<int8_t>(std::clamp(y, 0, 8));
+        if (std::find(out.begin(), out.end(), now) == out.end()) out.push_back(now);
+    }
+
+    std::array<int, 81> orbAt_ = [] {
+        std::array<int, 81> a;
+        a.fill(-1);
+        return a;
+    }();
+    std::vector<int> orbs_;
+    State start_;
+    std::unordered_map<uint64_t, int> failed_;
+};
+
+bool Position::empty() const {
+    return std::all_of(cells.begin(), cells.end(), [](int8_t c) { return c == 0; });
+}
+
+Position Position::of(const StageFile& stage) {
+    Position p;
+    for (size_t i = 0; i < 81; ++i)
+        p.cells[i] = static_cast<int8_t>(stage.values[i]);
+    p.side = static_cast<int8_t>(stage.values[StageFile::kBulbSide]);
+    p.col = static_cast<int8_t>(stage.values[StageFile::kBulbCol]);
+    p.row = static_cast<int8_t>(stage.values[StageFile::kBulbRow]);
+    return p;
+}
+
+Position strike(const Position& from, std::vector<int>* orbsCrossed) {
+    Position p = from;
+    int x = p.col, y = p.row, side = p.side;
+    while (true) {
+        const Direction& d = kDirections[side];
+        if (!onBoard(x, y)) {
+            // Off the board along the way it travels: the bulb there lights.
+            side = d.exitSide;
+            x = std::clamp(x, 0, 8);
+            y = std::clamp(y, 0, 8);
+            break;
+        }
+        int8_t& c = p.at(x, y);
+        if (c == d.elbows[0] || c == d.elbows[1]) {
+            const int next = c == d.elbows[0] ? d.turnSide[0] : d.turnSide[1];
+            c = kBursting;
+            side = next;
+            x += kDirections[next].dx;
+            y += kDirections[next].dy;
+            continue;
+        }
+        if (isOrb(c)) {
+            if (orbsCrossed) orbsCrossed->push_back(9 * y + x);
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if ((dx || dy) && onBoard(x + dx, y + dy) && p.at(x + dx, y + dy) + 7 == c)
+                        p.at(x + dx, y + dy) = kBursting;
+            c = kBursting;
+        }
+        x += d.dx;
+        y += d.dy;
+    }
+    for (auto& c : p.cells)
+        if (c == kBursting) c = 0;
+    p.side = static_cast<int8_t>(side);
+    p.col = static_cast<int8_t>(x);
+    p.row = static_cast<int8_t>(y);
+    return p;
+}
+
+SolveResult solve(const Position& start, const SolveOptions& options) {
+    SolveResult r;
+    Search search(options);
+    for (int n = 1; n <= options.maxStrikes; ++n) {
+        std::vector<Action> plan;
+        if (search.run(start, n, options.slides, plan)) {
+            r.found = true;
+            r.strikes = n;
+            r.plan = plan;
+            return r;
+        }
+        if (search.gaveUp()) {
+            r.gaveUp = true;
+            return r;
+        }
+    }
+    return r;
+}
+
+int strikeBound(const Position& start, int maxStrikes) {
+    return Bound(start).run(maxStrikes);
+}
+
+std::string describe(const Position& start, const std::vector<Action>& plan) {
+    std::ostringstream out;
+    Position p = start;
+    auto cell = [](int i) { return std::to_string(i % 9) + "," + std::to_string(i / 9); };
+    for (const Action& a : plan) {
+        switch (a.kind) {
+            case Action::Slide: {
+                const int kind = p.cells[static_cast<size_t>(a.path.front())];
+                out << "slide " << cell(a.path.front()) << " " << cell(a.path.back()) << "\n";
+                p.cells[static_cast<size_t>(a.path.back())] = static_cast<int8_t>(kind);
+                p.cells[static_cast<size_t>(a.path.front())] = 0;
+                break;
+            }
+            case Action::Recolour: {
+                int8_t& c = p.cells[static_cast<size_t>(a.cell)];
+                c = static_cast<int8_t>(kRedOrb + (c - kRedOrb + a.presses) % 3);
+                out << "colour " << cell(a.cell) << " " << colourName(c) << "\n";
+                break;
+            }
+            case Action::Strike:
+                out << "strike\n";
+                p = strike(p);
+                break;
+        }
+    }
+    return out.str();
+}
+
+std::string script(const std::vector<Action>& plan) {
+    std::ostringstream out;
+    auto centre = [](int cell) {
+        return std::to_string(cellX(cell % 9) + 15) + " " + std::to_string(cellY(cell / 9) + 15);
+    };
+    for (const Action& a : plan) {
+        switch (a.kind) {
+            case Action::Slide:
+                out << "down " << centre(a.path.front()) << "\n";
+                for (size_t i = 1; i < a.path.size(); ++i)
+                    out << "move " << centre(a.path[i]) << "\n";
+                out << "up " << centre(a.path.back()) << "\n";
+                break;
+            case Action::Recolour:
+                for (int i = 0; i < a.presses; ++i)
+                    out << "click " << centre(a.cell) << "\n";
+                break;
+            case Action::Strike: {
+                // The middle of the part of the lit bulb that takes a press.
+                int X = 0, Y = 0;
+                switch (a.side) {
+                    case kTop:
+                        X = 200 + 30 * a.index, Y = 80;
+                        break;
+                    case kRight:
+                        X = 480, Y = 120 + 30 * a.index;
+                        break;
+                    case kBottom:
+                        X = 200 + 30 * a.index, Y = 400;
+                        break;
+                    default:
+                        X = 160, Y = 120 + 30 * a.index;
+                        break;
+                }
+                out << "click " << X << " " << Y << "\nwait 600\n";
+                break;
+            }
+        }
+    }
+    return out.str();
+}
+
+}  // namespace korvane::stagetool

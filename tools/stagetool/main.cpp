@@ -1,0 +1,221 @@
+// korvane-stagetool: builds stage files from their text form, prints them back as text and
+// checks them; for designing, it searches for the fewest strikes that clear a stage, bounds
+// them from below, and records a written solution as korvane-sim commands.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "Plan.h"
+#include "Solver.h"
+#include "StageText.h"
+
+namespace {
+
+using namespace korvane;
+using namespace korvane::stagetool;
+
+constexpr int kOk = 0, kFailed = 1, kUsage = 2;
+
+int usage() {
+    std::cerr
+        << "usage: korvane-stagetool build TEXT OUT.stg\n"
+           "       korvane-stagetool text IN.stg\n"
+           "       korvane-stagetool check FILE...      (.stg files, or text forms)\n"
+           "       korvane-stagetool solve FILE [--max N] [--slides N] [--any-target]\n"
+           "                               [--elbows-only] [--no-recolour]\n"
+           "       korvane-stagetool bound FILE            (fewest strikes, tiles lifted freely)\n"
+           "       korvane-stagetool record STAGE PLAN     (prints the korvane-sim script)\n";
+    return kUsage;
+}
+
+void report(const std::vector<std::string>& errors) {
+    for (const std::string& e : errors)
+        std::cerr << e << "\n";
+}
+
+// A stage from a .stg file or a text form; false (with the problems reported) if it is unfit.
+bool load(const std::string& path, StageFile& stage) {
+    std::vector<std::string> errors;
+    checkPath(path, errors);
+    if (!errors.empty()) {
+        report(errors);
+        return false;
+    }
+    if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".stg") == 0) {
+        stage = StageFile::read(path);
+        return true;
+    }
+    std::ifstream in(path);
+    TextStage text;
+    parseText(path, in, text, errors);
+    stage = text.file;
+    return true;
+}
+
+int build(const std::string& textPath, const std::string& outPath) {
+    std::ifstream in(textPath);
+    if (!in) {
+        std::cerr << textPath << ": cannot be read\n";
+        return kFailed;
+    }
+    TextStage text;
+    std::vector<std::string> errors;
+    if (!parseText(textPath, in, text, errors)) {
+        report(errors);
+        return kFailed;
+    }
+    // Write beside the target and rename, so a failed write never leaves half a stage.
+    const std::vector<uint8_t> bytes = text.file.toBytes();
+    const std::string tmp = outPath + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+        if (!out.flush()) {
+            std::cerr << outPath << ": cannot be written\n";
+            std::remove(tmp.c_str());
+            return kFailed;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, outPath, ec);
+    if (ec) {
+        std::cerr << outPath << ": cannot be written (" << ec.message() << ")\n";
+        std::remove(tmp.c_str());
+        return kFailed;
+    }
+    return kOk;
+}
+
+int text(const std::string& path) {
+    std::vector<std::string> errors;
+    checkPath(path, errors);
+    if (!errors.empty()) {
+        report(errors);
+        return kFailed;
+    }
+    const StageFile stage = StageFile::read(path);
+    std::cout << formatText(stage, std::filesystem::path(path).filename().string());
+    return kOk;
+}
+
+int check(const std::vector<std::string>& paths) {
+    int status = kOk;
+    for (const std::string& p : paths) {
+        std::vector<std::string> errors;
+        checkPath(p, errors);
+        report(errors);
+        if (!errors.empty()) status = kFailed;
+    }
+    return status;
+}
+
+int solveCommand(const std::vector<std::string>& args) {
+    SolveOptions options;
+    std::string path;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto number = [&](int& v, int lo, int hi) {
+            if (i + 1 >= args.size()) return false;
+            try {
+                v = std::stoi(args[++i]);
+            } catch (...) {
+                return false;
+            }
+            return v >= lo && v <= hi;
+        };
+        if (a == "--max") {
+            if (!number(options.maxStrikes, 1, 6)) return usage();
+        } else if (a == "--slides") {
+            if (!number(options.slides, 0, 20)) return usage();
+        } else if (a == "--any-target") {
+            options.anyTarget = true;
+        } else if (a == "--elbows-only") {
+            options.elbowsOnly = true;
+        } else if (a == "--no-recolour") {
+            options.recolour = false;
+        } else if (path.empty() && !a.starts_with("--")) {
+            path = a;
+        } else {
+            return usage();
+        }
+    }
+    if (path.empty()) return usage();
+    StageFile stage;
+    if (!load(path, stage)) return kFailed;
+    const Position start = Position::of(stage);
+    const SolveResult r = solve(start, options);
+    if (!r.found) {
+        std::cout << path << ": "
+                  << (r.gaveUp ? "search too large, gave up"
+                               : "no solution within " + std::to_string(options.maxStrikes) +
+                                     " strikes and " + std::to_string(options.slides) + " slides")
+                  << "\n";
+        return kFailed;
+    }
+    // The answer is a plan that `record` can turn into a script.
+    std::cout << "# " << r.strikes << (r.strikes == 1 ? " strike" : " strikes") << " (allowed "
+              << stage.values[StageFile::kStrikes] << ")\n"
+              << describe(start, r.plan);
+    return kOk;
+}
+
+int boundCommand(const std::string& path) {
+    StageFile stage;
+    if (!load(path, stage)) return kFailed;
+    const int allowed = stage.values[StageFile::kStrikes];
+    const int n = strikeBound(Position::of(stage), 6);
+    std::cout << path << ": "
+              << (n == 0 ? std::string("more than 6 strikes")
+                         : "at least " + std::to_string(n) + (n == 1 ? " strike" : " strikes"))
+              << " (allowed " << allowed << ")\n";
+    return kOk;
+}
+
+int recordCommand(const std::string& stagePath, const std::string& planPath) {
+    StageFile stage;
+    if (!load(stagePath, stage)) return kFailed;
+    std::ifstream plan(planPath);
+    if (!plan) {
+        std::cerr << planPath << ": cannot be read\n";
+        return kFailed;
+    }
+    Recording r;
+    std::vector<std::string> errors;
+    if (!record(Position::of(stage), planPath, plan, r, errors)) {
+        report(errors);
+        return kFailed;
+    }
+    const int allowed = stage.values[StageFile::kStrikes];
+    if (!r.cleared) {
+        std::cerr << planPath << ": the plan leaves blocks on the board\n";
+        return kFailed;
+    }
+    if (r.strikes > allowed) {
+        std::cerr << planPath << ": " << r.strikes << " strikes, the stage allows " << allowed
+                  << "\n";
+        return kFailed;
+    }
+    std::cout << r.script;
+    std::cerr << planPath << ": clears the stage with " << r.strikes << " of " << allowed
+              << (allowed == 1 ? " strike\n" : " strikes\n");
+    return kOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) return usage();
+    const std::string& cmd = args[0];
+    if (cmd == "build" && args.size() == 3) return build(args[1], args[2]);
+    if (cmd == "text" && args.size() == 2) return text(args[1]);
+    if (cmd == "check" && args.size() >= 2) return check({args.begin() + 1, args.end()});
+    if (cmd == "solve" && args.size() >= 2) return solveCommand({args.begin() + 1, args.end()});
+    if (cmd == "bound" && args.size() == 2) return boundCommand(args[1]);
+    if (cmd == "record" && args.size() == 3) return recordCommand(args[1], args[2]);
+    return usage();
+}
