@@ -1,5 +1,8 @@
 // The board's clock: redraws the play area, plays appearing and bursting blocks frame by
 // frame, ends the endless game on a full board and moves a cleared stage on.
+#include <array>
+#include <vector>
+
 #include "app/App.h"
 #include "assets/Pictures.h"
 #include "game/FrmGame.h"
@@ -11,6 +14,98 @@ using namespace board;
 using assets::Pic;
 using forms::BitBlt;
 using forms::Rop;
+
+namespace {
+
+// A burst frame is its mask ORed in and then its picture ANDed over it. Where the mask is
+// black and the picture white, that leaves the pixel as it was (pictures hold 0x00RRGGBB
+// colours), and the sheet's frames are mostly that: white ground round a small burst. So
+// each frame is worked out once into the runs of pixels it does change, and a tick with the
+// whole board bursting touches only those.
+struct Run {
+    int16_t row, x, len;
+};
+
+constexpr int kFrame = 60;
+
+class BurstRuns {
+  public:
+    // The runs of kind k (1..10) at frame f (1..5), or nullptr when the sheet has no such frame.
+    const std::vector<Run>* get(const forms::Picture& sheet, int k, int f) {
+        if (k < 1 || k > 10 || f < 1 || f > 5) return nullptr;
+        if (kFrame * (k + 1) > sheet.width() || kFrame * f > sheet.height()) return nullptr;
+        Slot& slot = slots_[static_cast<size_t>(10 * (f - 1) + (k - 1))];
+        if (!slot.built) {
+            build(slot.runs, sheet, k, f);
+            slot.built = true;
+        }
+        return &slot.runs;
+    }
+
+  private:
+    static void build(std::vector<Run>& runs, const forms::Picture& sheet, int k, int f) {
+        const int top = kFrame * (f - 1);
+        auto changes = [&](int x, int j) {
+            return !(sheet.pixel(x, top + j) == forms::kBlack &&
+                     sheet.pixel(kFrame * k + x, top + j) == forms::kWhite);
+        };
+        for (int j = 0; j < kFrame; ++j)
+            for (int i = 0; i < kFrame;) {
+                if (!changes(i, j)) {
+                    ++i;
+                    continue;
+                }
+                int end = i + 1;
+                while (end < kFrame && changes(end, j))
+                    ++end;
+                runs.push_back({static_cast<int16_t>(j), static_cast<int16_t>(i),
+                                static_cast<int16_t>(end - i)});
+                i = end;
+            }
+    }
+    struct Slot {
+        bool built = false;
+        std::vector<Run> runs;
+    };
+    std::array<Slot, 50> slots_{};
+};
+
+// (pixel OR mask) AND picture along a run; the sheet and the surface are different pictures.
+void combine(uint32_t* __restrict d, const uint32_t* __restrict m, const uint32_t* __restrict p,
+             int n) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (int k = 0; k < 4; ++k)
+            d[i + k] = (d[i + k] | m[i + k]) & p[i + k];
+    for (; i < n; ++i)
+        d[i] = (d[i] | m[i]) & p[i];
+}
+
+// Frame f of a kind-k burst over the 60 by 60 square at (x, y): the mask with SRCPAINT, then
+// the frame with SRCAND.
+int DrawBurst(forms::Picture& surface, int x, int y, int k, int f) {
+    static BurstRuns cache;
+    const forms::Picture& sheet = assets::picture(Pic::Bakuhatu);
+    const std::vector<Run>* runs = cache.get(sheet, k, f);
+    if (!runs || x < 0 || y < 0 || x + kFrame > surface.width() || y + kFrame > surface.height()) {
+        // Not a whole frame on the surface: the two copies themselves, which clip.
+        BitBlt(surface, x, y, kFrame, kFrame, sheet, 0, kFrame * (f - 1), Rop::SrcPaint);
+        return BitBlt(surface, x, y, kFrame, kFrame, sheet, kFrame * k, kFrame * (f - 1),
+                      Rop::SrcAnd);
+    }
+    const size_t sw = static_cast<size_t>(sheet.width()), dw = static_cast<size_t>(surface.width());
+    const uint32_t* mask = sheet.data().data() + sw * static_cast<size_t>(kFrame * (f - 1));
+    const uint32_t* picture = mask + static_cast<size_t>(kFrame * k);
+    uint32_t* out = surface.data().data() + dw * static_cast<size_t>(y) + static_cast<size_t>(x);
+    for (const Run& r : *runs) {
+        const size_t s = sw * static_cast<size_t>(r.row) + static_cast<size_t>(r.x);
+        uint32_t* d = out + dw * static_cast<size_t>(r.row) + static_cast<size_t>(r.x);
+        combine(d, mask + s, picture + s, r.len);
+    }
+    return 1;
+}
+
+}  // namespace
 
 void FrmGame::tmrAni_Timer() {
     Module1& m = module();
@@ -39,9 +134,8 @@ void FrmGame::tmrAni_Timer() {
                 continue;
             }
             const int k = (c - 100) / 10, f = c % 10;
-            const auto& sheet = assets::picture(Pic::Bakuhatu);
-            m.ApiRet = BitBlt(surface, burstX(x), burstY(y), 60, 60, sheet, 0, 60 * (f - 1), Rop::SrcPaint);
-            m.ApiRet = BitBlt(surface, burstX(x), burstY(y), 60, 60, sheet, 60 * k, 60 * (f - 1), Rop::SrcAnd);
+            // The mask, then the frame, over the 60 by 60 square round the cell.
+            m.ApiRet = DrawBurst(surface, burstX(x), burstY(y), k, f);
             if (f > 1) {
                 Board(x, y) = static_cast<int16_t>(c - 1);
                 continue;

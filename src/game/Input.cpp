@@ -29,6 +29,9 @@ void FrmGame::picSurface_MouseDown(int Button, int X, int Y) {
         app_.playCue("Toru");
         return;
     }
+    // The drag follows DragCol and DragRow, which now name a cell without a tile: a tile held
+    // with the other button is let go here rather than leaving an orb or a gap to be dragged.
+    Dragging = 0;
     if (isOrb(c)) {
         const int next = ((c - 7) % 3) + 8;  // red to green to blue to red
         Board(DragCol, DragRow) = static_cast<int16_t>(next);
