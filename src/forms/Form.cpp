@@ -48,7 +48,15 @@ void PictureBox::Resize(int w, int h) {
 }
 
 void PictureBox::Refresh() {
-    shown_ = image_;
+    refresh_pending_ = true;
+}
+
+const Picture& PictureBox::shownImage() const {
+    if (refresh_pending_) {
+        shown_ = image_;
+        refresh_pending_ = false;
+    }
+    return shown_;
 }
 
 void PictureBox::setVisible(bool v) {
@@ -62,7 +70,7 @@ void PictureBox::paint(Picture& out, int ox, int oy, int cx, int cy, int cw, int
     const int x1 = std::min(cx + cw, ox + Width()), y1 = std::min(cy + ch, oy + Height());
     if (x0 >= x1 || y0 >= y1) return;
     out.fillRect(x0, y0, x1 - x0, y1 - y0, back_);
-    BitBlt(out, x0, y0, x1 - x0, y1 - y0, shown_, x0 - ox, y0 - oy, Rop::SrcCopy);
+    BitBlt(out, x0, y0, x1 - x0, y1 - y0, shownImage(), x0 - ox, y0 - oy, Rop::SrcCopy);
     paintChildren(out, ox, oy, cx, cy, cw, ch);
 }
 

@@ -86,7 +86,8 @@ class PictureBox : public Control {
     using Control::Control;
     Picture& image() { return image_; }
     const Picture& image() const { return image_; }
-    const Picture& shownImage() const { return shown_; }
+    // What the screen shows: the image as of the last Refresh.
+    const Picture& shownImage() const;
     // Sizes the control and its memory image (new area filled with the background colour).
     void Resize(int w, int h);
     void Refresh();
@@ -96,7 +97,10 @@ class PictureBox : public Control {
 
   private:
     Picture image_;
-    Picture shown_;
+    // Refresh asks for the image to be shown; the copy is taken when the screen is next
+    // drawn, after the event, so a tick does not pay for a whole-surface copy.
+    mutable Picture shown_;
+    mutable bool refresh_pending_ = false;
 };
 
 class Label : public Control {

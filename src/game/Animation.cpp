@@ -1,6 +1,7 @@
 // The board's clock: redraws the play area, plays appearing and bursting blocks frame by
 // frame, ends the endless game on a full board and moves a cleared stage on.
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "app/App.h"
@@ -49,19 +50,20 @@ class BurstRuns {
             return !(sheet.pixel(x, top + j) == forms::kBlack &&
                      sheet.pixel(kFrame * k + x, top + j) == forms::kWhite);
         };
-        for (int j = 0; j < kFrame; ++j)
-            for (int i = 0; i < kFrame;) {
-                if (!changes(i, j)) {
-                    ++i;
-                    continue;
+        // One span a row, from its first changed pixel to its last: the pixels between that
+        // the frame leaves alone come out of the OR and AND as they went in, and one long
+        // span is cheaper than many short ones.
+        for (int j = 0; j < kFrame; ++j) {
+            int first = -1, last = -1;
+            for (int i = 0; i < kFrame; ++i)
+                if (changes(i, j)) {
+                    if (first < 0) first = i;
+                    last = i;
                 }
-                int end = i + 1;
-                while (end < kFrame && changes(end, j))
-                    ++end;
-                runs.push_back({static_cast<int16_t>(j), static_cast<int16_t>(i),
-                                static_cast<int16_t>(end - i)});
-                i = end;
-            }
+            if (first >= 0)
+                runs.push_back({static_cast<int16_t>(j), static_cast<int16_t>(first),
+                                static_cast<int16_t>(last - first + 1)});
+        }
     }
     struct Slot {
         bool built = false;
@@ -73,10 +75,17 @@ class BurstRuns {
 // (pixel OR mask) AND picture along a run; the sheet and the surface are different pictures.
 void combine(uint32_t* __restrict d, const uint32_t* __restrict m, const uint32_t* __restrict p,
              int n) {
+    // Four pixels at a time where the row allows.
+    using V4 = uint32_t __attribute__((vector_size(16)));
     int i = 0;
-    for (; i + 4 <= n; i += 4)
-        for (int k = 0; k < 4; ++k)
-            d[i + k] = (d[i + k] | m[i + k]) & p[i + k];
+    for (; i + 4 <= n; i += 4) {
+        V4 dv, mv, pv;
+        std::memcpy(&dv, d + i, sizeof dv);
+        std::memcpy(&mv, m + i, sizeof mv);
+        std::memcpy(&pv, p + i, sizeof pv);
+        dv = (dv | mv) & pv;
+        std::memcpy(d + i, &dv, sizeof dv);
+    }
     for (; i < n; ++i)
         d[i] = (d[i] | m[i]) & p[i];
 }
