@@ -16,13 +16,27 @@ constexpr int kRedOrb = 8, kGreenOrb = 9, kBlueOrb = 10;
 constexpr int kTop = 0, kRight = 1, kBottom = 2, kLeft = 3;
 
 // Cell codes: 0 empty, 1..10 settled, 10k + f appearing, 100 + 10k + f bursting (f = 5..1).
-constexpr bool isSettled(int code) { return code >= 1 && code <= 10; }
-constexpr bool isAppearing(int code) { return code >= 11 && code <= 109; }
-constexpr bool isBursting(int code) { return code >= 111; }
-constexpr bool isOrb(int code) { return code >= kRedOrb && code <= kBlueOrb; }
-constexpr bool isDraggable(int code) { return code >= 1 && code <= 7; }
-constexpr int appearingCode(int kind) { return kind * 10 + 5; }
-constexpr int burstCode(int settled) { return settled * 10 + 105; }
+constexpr bool isSettled(int code) {
+    return code >= 1 && code <= 10;
+}
+constexpr bool isAppearing(int code) {
+    return code >= 11 && code <= 109;
+}
+constexpr bool isBursting(int code) {
+    return code >= 111;
+}
+constexpr bool isOrb(int code) {
+    return code >= kRedOrb && code <= kBlueOrb;
+}
+constexpr bool isDraggable(int code) {
+    return code >= 1 && code <= 7;
+}
+constexpr int appearingCode(int kind) {
+    return kind * 10 + 5;
+}
+constexpr int burstCode(int settled) {
+    return settled * 10 + 105;
+}
 // A code that can stand in a cell at all.
 constexpr bool isValidCode(int code) {
     if (code >= 0 && code <= 10) return true;
@@ -34,16 +48,26 @@ constexpr bool isValidCode(int code) {
 
 // Geometry, in pixels of the client area.
 constexpr int kBoardLeft = 185, kBoardTop = 105, kCell = 30;
-constexpr int kBoardRight = kBoardLeft + kSize * kCell;   // 455, outside the board
+constexpr int kBoardRight = kBoardLeft + kSize * kCell;  // 455, outside the board
 constexpr int kBoardBottom = kBoardTop + kSize * kCell;  // 375, outside the board
-constexpr int cellX(int x) { return kBoardLeft + kCell * x; }
-constexpr int cellY(int y) { return kBoardTop + kCell * y; }
+constexpr int cellX(int x) {
+    return kBoardLeft + kCell * x;
+}
+constexpr int cellY(int y) {
+    return kBoardTop + kCell * y;
+}
 constexpr bool insideBoard(int X, int Y) {
     return X >= kBoardLeft && X < kBoardRight && Y >= kBoardTop && Y < kBoardBottom;
 }
-constexpr int columnAt(int X) { return (X - kBoardLeft) / kCell; }
-constexpr int rowAt(int Y) { return (Y - kBoardTop) / kCell; }
-constexpr bool onBoard(int x, int y) { return x >= 0 && x < kSize && y >= 0 && y < kSize; }
+constexpr int columnAt(int X) {
+    return (X - kBoardLeft) / kCell;
+}
+constexpr int rowAt(int Y) {
+    return (Y - kBoardTop) / kCell;
+}
+constexpr bool onBoard(int x, int y) {
+    return x >= 0 && x < kSize && y >= 0 && y < kSize;
+}
 
 // The play area: the board and the bulbs round it, copied from the back buffer every tick.
 constexpr int kPlayLeft = 140, kPlayTop = 60, kPlaySize = 360;
@@ -57,15 +81,23 @@ struct BulbRect {
 };
 constexpr BulbRect bulb(int side, int m) {
     switch (side) {
-        case kTop: return {cellX(m), 60, 30, 45, 0, 0, 0, 45, true};
-        case kRight: return {455, cellY(m), 45, 30, 0, 0, 0, 30, false};
-        case kBottom: return {cellX(m), 375, 30, 45, 30, 0, 30, 45, true};
-        default: return {140, cellY(m), 45, 30, 45, 0, 45, 30, false};
+        case kTop:
+            return {cellX(m), 60, 30, 45, 0, 0, 0, 45, true};
+        case kRight:
+            return {455, cellY(m), 45, 30, 0, 0, 0, 30, false};
+        case kBottom:
+            return {cellX(m), 375, 30, 45, 30, 0, 30, 45, true};
+        default:
+            return {140, cellY(m), 45, 30, 45, 0, 45, 30, false};
     }
 }
 
 // The top-left corner of a burst frame (60 by 60) over cell (x, y).
-constexpr int burstX(int x) { return 170 + kCell * x; }
-constexpr int burstY(int y) { return 95 + kCell * y; }
+constexpr int burstX(int x) {
+    return 170 + kCell * x;
+}
+constexpr int burstY(int y) {
+    return 95 + kCell * y;
+}
 
 }  // namespace korvane::board

@@ -30,7 +30,8 @@ void FrmGame::StartEndless() {
     ChangeGround();
     DrawBulbFrame();
     tmrScore_Timer();
-    for (int i = 0; i < 16; ++i) SpawnBlock();
+    for (int i = 0; i < 16; ++i)
+        SpawnBlock();
     CopyPlayArea();
     picSurface0->Refresh();
     picScore->setVisible(true);
@@ -72,7 +73,9 @@ void FrmGame::ChangeGround() {
             if (Board(x, y) == 0 || Board(x, y) >= 11) PaintGround(picSurface1, x, y);
 }
 
-void FrmGame::tmrIsiLoad_Timer() { SpawnBlock(); }
+void FrmGame::tmrIsiLoad_Timer() {
+    SpawnBlock();
+}
 
 void FrmGame::tmrLv_Timer() {
     Module1& m = module();

@@ -17,7 +17,7 @@ class App;
 struct Module1;
 
 class FrmGame : public forms::Form {
-public:
+  public:
     explicit FrmGame(App& app);
     ~FrmGame() override;
 
@@ -113,7 +113,7 @@ public:
     App& app() { return app_; }
     Module1& module();
 
-private:
+  private:
     App& app_;
     std::array<int16_t, 81> board_{};
 };

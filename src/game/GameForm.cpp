@@ -23,9 +23,11 @@ FrmGame::FrmGame(App& app) : Form(app.text(), app.timers(), "frmGame"), app_(app
     Label3 = built.get<forms::Label>("Label3");
     txtName = built.get<forms::TextBox>("txtName");
     for (int i = 0; i < 3; ++i)
-        lblExit[static_cast<size_t>(i)] = built.get<forms::Label>("lblExit(" + std::to_string(i) + ")");
+        lblExit[static_cast<size_t>(i)] =
+            built.get<forms::Label>("lblExit(" + std::to_string(i) + ")");
     for (int i = 0; i < 2; ++i)
-        lblRank[static_cast<size_t>(i)] = built.get<forms::Label>("lblRank(" + std::to_string(i) + ")");
+        lblRank[static_cast<size_t>(i)] =
+            built.get<forms::Label>("lblRank(" + std::to_string(i) + ")");
     tmrAni = built.timer("tmrAni");
     tmrIsiLoad = built.timer("tmrIsiLoad");
     tmrLv = built.timer("tmrLv");
@@ -40,12 +42,16 @@ FrmGame::FrmGame(App& app) : Form(app.text(), app.timers(), "frmGame"), app_(app
     picSurface0->onMouseUp = [this](int, int, int) { picSurface_MouseUp(); };
     for (int i = 0; i < 3; ++i) {
         lblExit[static_cast<size_t>(i)]->onClick = [this, i] { lblExit_Click(i); };
-        lblExit[static_cast<size_t>(i)]->onMouseMove = [this, i](int, int, int) { lblExit_MouseMove(i); };
+        lblExit[static_cast<size_t>(i)]->onMouseMove = [this, i](int, int, int) {
+            lblExit_MouseMove(i);
+        };
     }
     Frame1->onMouseMove = [this](int, int, int) { Frame1_MouseMove(); };
     for (int i = 0; i < 2; ++i) {
         lblRank[static_cast<size_t>(i)]->onClick = [this, i] { lblRank_Click(i); };
-        lblRank[static_cast<size_t>(i)]->onMouseMove = [this, i](int, int, int) { lblRank_MouseMove(i); };
+        lblRank[static_cast<size_t>(i)]->onMouseMove = [this, i](int, int, int) {
+            lblRank_MouseMove(i);
+        };
     }
     Frame2->onMouseMove = [this](int, int, int) { Frame2_MouseMove(); };
     onKeyPress = [this](int key) { Form_KeyPress(key); };
@@ -53,7 +59,9 @@ FrmGame::FrmGame(App& app) : Form(app.text(), app.timers(), "frmGame"), app_(app
 
 FrmGame::~FrmGame() = default;
 
-Module1& FrmGame::module() { return app_.module(); }
+Module1& FrmGame::module() {
+    return app_.module();
+}
 
 void FrmGame::Form_Load() {
     Module1& m = module();
@@ -62,7 +70,8 @@ void FrmGame::Form_Load() {
     picSurface0->Move(0, 0);
     picSurface0->Resize(640, 480);
     // The back buffer is a second surface of the same size, never shown.
-    picSurface1 = forms::Picture(picSurface0->Width(), picSurface0->Height(), picSurface0->BackColor());
+    picSurface1 =
+        forms::Picture(picSurface0->Width(), picSurface0->Height(), picSurface0->BackColor());
     const forms::Picture& suzi = assets::picture(Pic::Suzi);
     if (m.GameMode == 0) {
         m.ApiRet = BitBlt(picSurface0->image(), 50, 15, 125, 30, suzi, 0, 40, Rop::SrcCopy);
@@ -88,18 +97,19 @@ void FrmGame::Form_Unload() {
 }
 
 void FrmGame::PaintGround(forms::Picture& target, int x, int y) {
-    module().ApiRet = BitBlt(target, board::cellX(x), board::cellY(y), 30, 30, assets::picture(Pic::Zimen),
-                             0, 30 * GroundTile, Rop::SrcCopy);
+    module().ApiRet = BitBlt(target, board::cellX(x), board::cellY(y), 30, 30,
+                             assets::picture(Pic::Zimen), 0, 30 * GroundTile, Rop::SrcCopy);
 }
 
 void FrmGame::PaintBlock(forms::Picture& target, int x, int y, int code) {
-    module().ApiRet = BitBlt(target, board::cellX(x), board::cellY(y), 30, 30, assets::picture(Pic::Isi),
-                             30 * (code - 1), 0, Rop::SrcCopy);
+    module().ApiRet = BitBlt(target, board::cellX(x), board::cellY(y), 30, 30,
+                             assets::picture(Pic::Isi), 30 * (code - 1), 0, Rop::SrcCopy);
 }
 
 void FrmGame::CopyPlayArea() {
-    module().ApiRet = BitBlt(picSurface0->image(), board::kPlayLeft, board::kPlayTop, board::kPlaySize,
-                             board::kPlaySize, picSurface1, board::kPlayLeft, board::kPlayTop, Rop::SrcCopy);
+    module().ApiRet =
+        BitBlt(picSurface0->image(), board::kPlayLeft, board::kPlayTop, board::kPlaySize,
+               board::kPlaySize, picSurface1, board::kPlayLeft, board::kPlayTop, Rop::SrcCopy);
 }
 
 void FrmGame::DrawBulbFrame() {
@@ -108,7 +118,8 @@ void FrmGame::DrawBulbFrame() {
         for (int i = 0; i < board::kSize; ++i) {
             const board::BulbRect b = board::bulb(side, i);
             const auto& sheet = assets::picture(b.vertical ? Pic::Denkyu0 : Pic::Denkyu1);
-            m.ApiRet = BitBlt(picSurface1, b.x, b.y, b.w, b.h, sheet, b.unlitX, b.unlitY, Rop::SrcCopy);
+            m.ApiRet =
+                BitBlt(picSurface1, b.x, b.y, b.w, b.h, sheet, b.unlitX, b.unlitY, Rop::SrcCopy);
         }
     // The lit bulb stands by the column on the top and bottom edges, by the row on the sides.
     if (BulbSide < 0 || BulbSide > 3) return;

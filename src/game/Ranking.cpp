@@ -12,10 +12,13 @@ void FrmGame::lblRank_Click(int Index) {
     Frame1->setVisible(true);
 }
 
-void FrmGame::lblRank_MouseMove(int Index) { lblRank[static_cast<size_t>(Index)]->setFontBold(true); }
+void FrmGame::lblRank_MouseMove(int Index) {
+    lblRank[static_cast<size_t>(Index)]->setFontBold(true);
+}
 
 void FrmGame::Frame2_MouseMove() {
-    for (forms::Label* l : lblRank) l->setFontBold(false);
+    for (forms::Label* l : lblRank)
+        l->setFontBold(false);
 }
 
 void FrmGame::SendRanking() {

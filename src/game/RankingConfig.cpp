@@ -1,5 +1,6 @@
 #include "game/RankingConfig.h"
 
+#include <cctype>
 #include <charconv>
 #include <fstream>
 #include <sstream>
@@ -24,10 +25,21 @@ bool parseNumber(const std::string& s, T& out, T lo, T hi) {
     return true;
 }
 
-// An address goes to the browser as one argument: only http(s), nothing that could be taken
-// for an option, no blanks or control characters.
+// An address goes to the browser as one argument: only http(s) with a host (the scheme in
+// any case), nothing that could be taken for an option, no blanks, control characters or
+// query of its own.
 bool plausibleAddress(const std::string& s) {
-    if (s.rfind("http://", 0) != 0 && s.rfind("https://", 0) != 0) return false;
+    std::string scheme;
+    for (size_t i = 0; i < s.size() && i < 8; ++i)
+        scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(s[i])));
+    size_t host = 0;
+    if (scheme.rfind("http://", 0) == 0)
+        host = 7;
+    else if (scheme.rfind("https://", 0) == 0)
+        host = 8;
+    else
+        return false;
+    if (host >= s.size() || s[host] == '/') return false;
     for (unsigned char c : s)
         if (c <= 0x20 || c == 0x7F || c == '?' || c == '#') return false;
     return true;
@@ -37,7 +49,8 @@ bool plausibleAddress(const std::string& s) {
 
 RankingConfig RankingConfig::parse(const std::string& text) {
     RankingConfig c;
-    std::istringstream in(text);
+    // An editor may have put a UTF-8 byte order mark before the first key.
+    std::istringstream in(text.rfind("\xEF\xBB\xBF", 0) == 0 ? text.substr(3) : text);
     std::string line;
     while (std::getline(in, line)) {
         if (auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
@@ -75,8 +88,8 @@ std::string percentEncode(const std::string& text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : text) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-            c == '.' || c == '_' || c == '~') {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+            c == '-' || c == '.' || c == '_' || c == '~') {
             out += static_cast<char>(c);
         } else {
             out += '%';

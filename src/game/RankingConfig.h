@@ -7,9 +7,9 @@
 namespace korvane {
 
 struct RankingConfig {
-    std::string address;         // the ranking script; empty: nothing is ever sent
-    int64_t offset = 1000000;    // added to the score
-    int32_t modulus1 = 131;      // the check value is (Score mod modulus1) * (Score mod modulus2)
+    std::string address;       // the ranking script; empty: nothing is ever sent
+    int64_t offset = 1000000;  // added to the score
+    int32_t modulus1 = 131;    // the check value is (Score mod modulus1) * (Score mod modulus2)
     int32_t modulus2 = 251;
 
     // Lines "key = value"; '#' starts a comment. A malformed or unknown line is ignored.

@@ -11,8 +11,9 @@ void FrmGame::tmrScore_Timer() {
     int32_t d = 1000000000;
     for (int i = 0; i < 10; ++i) {
         const int digit = s / d;
-        m.ApiRet = forms::BitBlt(picScore->image(), 25 * i, 0, 25, 40, assets::picture(assets::Pic::Suzi),
-                                 25 * digit, 0, forms::Rop::SrcCopy);
+        m.ApiRet =
+            forms::BitBlt(picScore->image(), 25 * i, 0, 25, 40, assets::picture(assets::Pic::Suzi),
+                          25 * digit, 0, forms::Rop::SrcCopy);
         s %= d;
         d /= 10;
     }

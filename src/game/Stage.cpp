@@ -39,7 +39,8 @@ void FrmGame::LoadStage() {
     forms::Picture& strip = picScore->image();
     m.ApiRet = BitBlt(strip, 0, 0, 270, 45, strip, 0, 0, Rop::Blackness);
     for (int i = 0; i < StrikesLeft && 45 * i < strip.width(); ++i)
-        m.ApiRet = BitBlt(strip, 45 * i, 0, 45, 45, assets::picture(Pic::Nokori), 0, 0, Rop::SrcCopy);
+        m.ApiRet =
+            BitBlt(strip, 45 * i, 0, 45, 45, assets::picture(Pic::Nokori), 0, 0, Rop::SrcCopy);
 
     // The stage number, straight onto the visible surface, over whatever the last one left.
     forms::Picture& surface = picSurface0->image();
@@ -53,8 +54,8 @@ void FrmGame::LoadStage() {
     int n = m.StageNo;
     for (int i = 0; d >= 1; ++i) {
         const int digit = n / d;
-        m.ApiRet = BitBlt(surface, 175 + 25 * i, 430, 25, 40, assets::picture(Pic::Suzi), 25 * digit, 0,
-                          Rop::SrcCopy);
+        m.ApiRet = BitBlt(surface, 175 + 25 * i, 430, 25, 40, assets::picture(Pic::Suzi),
+                          25 * digit, 0, Rop::SrcCopy);
         n %= d;
         d /= 10;
     }

@@ -35,7 +35,8 @@ StageFile StageFile::read(const std::string& path, bool* found, size_t* bytes) {
         if (bytes) {
             // Count what lies beyond too, for the checker's report.
             size_t total = data.size();
-            while (in.read(buf, sizeof buf) || in.gcount() > 0) total += static_cast<size_t>(in.gcount());
+            while (in.read(buf, sizeof buf) || in.gcount() > 0)
+                total += static_cast<size_t>(in.gcount());
             *bytes = total;
         }
     } else if (bytes) {

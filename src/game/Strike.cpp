@@ -18,10 +18,10 @@ namespace {
 // Travelling down, left, up, right for sides 0..3.
 struct Direction {
     int dx, dy;
-    int elbows[2];     // the kinds that turn the bolt, in the order they are tested
-    int turnSide[2];   // the side the bolt enters the next cell from after each
-    int exitValue;     // running coordinate just beyond the board
-    int exitSide;      // the side whose bulb lights when the bolt leaves
+    int elbows[2];    // the kinds that turn the bolt, in the order they are tested
+    int turnSide[2];  // the side the bolt enters the next cell from after each
+    int exitValue;    // running coordinate just beyond the board
+    int exitSide;     // the side whose bulb lights when the bolt leaves
 };
 constexpr Direction kDirections[4] = {
     {0, 1, {kElbowTopLeft, kElbowTopRight}, {kRight, kLeft}, 9, kBottom},
@@ -31,8 +31,12 @@ constexpr Direction kDirections[4] = {
 };
 
 // The step to the next leg's first cell for each new side: the bolt moves the way it now travels.
-constexpr int stepX(int side) { return kDirections[side].dx; }
-constexpr int stepY(int side) { return kDirections[side].dy; }
+constexpr int stepX(int side) {
+    return kDirections[side].dx;
+}
+constexpr int stepY(int side) {
+    return kDirections[side].dy;
+}
 
 }  // namespace
 
@@ -64,8 +68,8 @@ void FrmGame::Strike(int X, int Y) {
         BoltActive = 1;
         if (m.GameMode == 1) {
             --StrikesLeft;
-            m.ApiRet = BitBlt(picScore->image(), 45 * StrikesLeft, 0, 45, 45, picScore->image(), 0, 0,
-                              Rop::Blackness);
+            m.ApiRet = BitBlt(picScore->image(), 45 * StrikesLeft, 0, 45, 45, picScore->image(), 0,
+                              0, Rop::Blackness);
         }
         app_.playCue("Raimei");
         // The pressed bulb goes dark; the exit bulb lights at the end, even when it is the same.
@@ -73,10 +77,11 @@ void FrmGame::Strike(int X, int Y) {
             const int idx = (BulbSide == kTop || BulbSide == kBottom) ? BulbCol : BulbRow;
             const BulbRect b = bulb(BulbSide, idx);
             m.ApiRet = BitBlt(picSurface1, b.x, b.y, b.w, b.h,
-                              assets::picture(b.vertical ? Pic::Denkyu0 : Pic::Denkyu1), b.unlitX, b.unlitY,
-                              Rop::SrcCopy);
+                              assets::picture(b.vertical ? Pic::Denkyu0 : Pic::Denkyu1), b.unlitX,
+                              b.unlitY, Rop::SrcCopy);
         }
-        while (BoltActive > 0) RunLeg();
+        while (BoltActive > 0)
+            RunLeg();
     }
 
     // Closing step, for every press that got this far.
@@ -84,7 +89,8 @@ void FrmGame::Strike(int X, int Y) {
         // Points are the cube of the blocks burst; the score stops at the largest it can hold.
         const int64_t points = static_cast<int64_t>(BreakCount) * BreakCount * BreakCount;
         const int64_t total = static_cast<int64_t>(m.Score) + points;
-        m.Score = static_cast<int32_t>(std::min<int64_t>(total, std::numeric_limits<int32_t>::max()));
+        m.Score =
+            static_cast<int32_t>(std::min<int64_t>(total, std::numeric_limits<int32_t>::max()));
         tmrScore->setEnabled(true);
     } else {
         picScore->Refresh();
@@ -123,14 +129,16 @@ void FrmGame::RunLeg() {
             running = static_cast<int16_t>(dir.exitValue == 9 ? 8 : 0);
             const BulbRect b = bulb(BulbSide, fixed);
             m.ApiRet = BitBlt(picSurface1, b.x, b.y, b.w, b.h,
-                              assets::picture(b.vertical ? Pic::Denkyu0 : Pic::Denkyu1), b.litX, b.litY,
-                              Rop::SrcCopy);
+                              assets::picture(b.vertical ? Pic::Denkyu0 : Pic::Denkyu1), b.litX,
+                              b.litY, Rop::SrcCopy);
             break;
         }
         const int code = Board(BulbCol, BulbRow);
         int turn = -1;
-        if (code == dir.elbows[0]) turn = 0;
-        else if (code == dir.elbows[1]) turn = 1;
+        if (code == dir.elbows[0])
+            turn = 0;
+        else if (code == dir.elbows[1])
+            turn = 1;
         if (turn >= 0) {
             e = running;
             PaintGround(picSurface1, BulbCol, BulbRow);
@@ -149,10 +157,18 @@ void FrmGame::RunLeg() {
     // The leg covers its first cell up to, not including, the elbow or edge where it stopped.
     int x, y, w, h;
     switch (side) {
-        case kTop: x = cellX(fixed), y = cellY(s), w = 30, h = 30 * (e - s); break;
-        case kBottom: x = cellX(fixed), y = cellY(e + 1), w = 30, h = 30 * (s - e); break;
-        case kRight: x = cellX(e + 1), y = cellY(fixed), w = 30 * (s - e), h = 30; break;
-        default: x = cellX(s), y = cellY(fixed), w = 30 * (e - s), h = 30; break;
+        case kTop:
+            x = cellX(fixed), y = cellY(s), w = 30, h = 30 * (e - s);
+            break;
+        case kBottom:
+            x = cellX(fixed), y = cellY(e + 1), w = 30, h = 30 * (s - e);
+            break;
+        case kRight:
+            x = cellX(e + 1), y = cellY(fixed), w = 30 * (s - e), h = 30;
+            break;
+        default:
+            x = cellX(s), y = cellY(fixed), w = 30 * (e - s), h = 30;
+            break;
     }
     forms::Picture& surface = picSurface0->image();
     if (vertical) {
