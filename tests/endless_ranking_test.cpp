@@ -208,6 +208,13 @@ TEST_F(RankingDialog, NameStaysForTheLifeOfTheWindow) {
     EXPECT_EQ(g_->txtName->Text(), "");
 }
 
+TEST_F(RankingDialog, NameBoxHasTheFocusWhenTheDialogComesUp) {
+    start(kSettings, 5);
+    EXPECT_EQ(d_->app().game()->focused(), g_->txtName);
+    run(*d_, "type Shiro");
+    EXPECT_EQ(g_->txtName->Text(), "Shiro");
+}
+
 TEST_F(RankingDialog, KeysReachTheWindowWhileTheNameBoxHasTheFocus) {
     start(kSettings);
     typeName("Saburo");

@@ -151,7 +151,11 @@ void FrmGame::tmrAni_Timer() {
             }
             Board(x, y) = 0;
             --BlockCount;
-            if (GameOver && m.GameMode == 0) Frame2->setVisible(true);
+            if (GameOver && m.GameMode == 0 && !Frame2->Visible()) {
+                Frame2->setVisible(true);
+                // The name box is ready for typing the moment the dialog comes up.
+                setFocus(txtName);
+            }
             if (BlockCount == 0 && m.GameMode == 1) {
                 // Without any stage file there is only stage 0 to go back to.
                 m.StageNo = m.StageCount > 0 ? static_cast<int16_t>((m.StageNo + 1) % m.StageCount)
