@@ -6,7 +6,7 @@
 namespace korvane {
 
 class Random {
-public:
+  public:
     // A uniform number in [0, 1), 24 bits of it.
     double next() {
         state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
@@ -16,7 +16,7 @@ public:
     int below(int n) { return static_cast<int>(n * next()); }
     void seed(uint64_t s) { state_ = s ^ 0x9E3779B97F4A7C15ULL; }
 
-private:
+  private:
     uint64_t state_ = 0x2545F4914F6CDD1DULL;
 };
 

@@ -32,10 +32,13 @@ void FrmGame::lblExit_Click(int Index) {
     }
 }
 
-void FrmGame::lblExit_MouseMove(int Index) { lblExit[static_cast<size_t>(Index)]->setFontBold(true); }
+void FrmGame::lblExit_MouseMove(int Index) {
+    lblExit[static_cast<size_t>(Index)]->setFontBold(true);
+}
 
 void FrmGame::Frame1_MouseMove() {
-    for (forms::Label* l : lblExit) l->setFontBold(false);
+    for (forms::Label* l : lblExit)
+        l->setFontBold(false);
 }
 
 void FrmGame::Form_KeyPress(int KeyAscii) {
@@ -50,8 +53,9 @@ void FrmGame::Form_KeyPress(int KeyAscii) {
         return;
     }
     // One stage back, from the first to the last; with no stage file only stage 0 exists.
-    m.StageNo = m.StageCount > 0 ? static_cast<int16_t>((m.StageNo - 1 + m.StageCount) % m.StageCount)
-                                 : int16_t{0};
+    m.StageNo = m.StageCount > 0
+                    ? static_cast<int16_t>((m.StageNo - 1 + m.StageCount) % m.StageCount)
+                    : int16_t{0};
     app_.title().lblStage->setCaption(std::to_string(m.StageNo));
     LoadStage();
 }

@@ -14,7 +14,7 @@ struct FrameExtents {
 };
 
 class Platform {
-public:
+  public:
     virtual ~Platform() = default;
 
     // Milliseconds on a clock that only moves forward.

@@ -11,7 +11,7 @@
 namespace korvane {
 
 class Driver {
-public:
+  public:
     explicit Driver(AppOptions options);
     ~Driver();
 
@@ -26,7 +26,7 @@ public:
     void wait(int64_t ms);
     void printState(std::ostream& out, const std::vector<std::string>& only);
 
-private:
+  private:
     HeadlessPlatform platform_;
     std::unique_ptr<App> app_;
 };

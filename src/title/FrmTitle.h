@@ -11,7 +11,7 @@ namespace korvane {
 class App;
 
 class FrmTitle : public forms::Form {
-public:
+  public:
     explicit FrmTitle(App& app);
 
     void Form_Load();
@@ -35,7 +35,7 @@ public:
     forms::Label* lblMsg = nullptr;
     forms::Timer* tmrKirikae = nullptr;
 
-private:
+  private:
     App& app_;
 };
 
