@@ -356,5 +356,30 @@ TEST_F(Routed, TheTextBoxCountsCharactersNotBytes) {
     EXPECT_EQ(box.Text(), "ｶ山田A太");
 }
 
+TEST_F(Routed, AnInputMethodsCompositionShowsAtTheCaretUntilItIsCommitted) {
+    form.mouseDown(40, 115, kLeft);
+    form.mouseUp(40, 115, kLeft);
+    form.typeText("ab");
+    Picture plain, composing;
+    form.compose(plain);
+    form.setComposition("にほ");
+    form.compose(composing);
+    EXPECT_EQ(box.Text(), "ab");  // being edited is not typed yet
+    // Drawn inside the box, to the right of what is typed: the typed text stays where it was.
+    const int caret_x = 30 + 3 + text.textWidth("ab", box.FontSize(), false);
+    bool changed_after = false;
+    for (int y = 110; y < 132; ++y)
+        for (int x = 30; x < 230; ++x) {
+            if (x < caret_x) {
+                ASSERT_EQ(plain.pixel(x, y), composing.pixel(x, y)) << x << "," << y;
+            }
+            changed_after |= plain.pixel(x, y) != composing.pixel(x, y);
+        }
+    EXPECT_TRUE(changed_after);
+    form.typeText("日本語");  // the commit replaces the composition, within the limit
+    EXPECT_EQ(box.composition(), "");
+    EXPECT_EQ(box.Text(), "ab日本語");
+}
+
 }  // namespace
 }  // namespace korvane::forms
