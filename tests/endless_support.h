@@ -17,42 +17,13 @@
 #include "game/Board.h"
 #include "game/FrmGame.h"
 #include "game/StageFile.h"
+#include "scratch_dir.h"
 #include "sim/Driver.h"
 #include "title/FrmTitle.h"
 
 namespace korvane::testing {
 
-// A program folder of the test's own, removed again at the end.
-class AppDir {
-  public:
-    AppDir() {
-        std::string tmpl =
-            (std::filesystem::temp_directory_path() / "korvane-test-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a scratch folder");
-        path_ = tmpl;
-    }
-    ~AppDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    AppDir(const AppDir&) = delete;
-    AppDir& operator=(const AppDir&) = delete;
-
-    const std::string& path() const { return path_; }
-    void write(const std::string& relative, const std::string& bytes) const {
-        const std::filesystem::path p = std::filesystem::path(path_) / relative;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream out(p, std::ios::binary | std::ios::trunc);
-        out << bytes;
-    }
-    void writeStage(int number, const StageFile& file) const {
-        const auto bytes = file.toBytes();
-        write("stage/" + std::to_string(number) + ".stg", std::string(bytes.begin(), bytes.end()));
-    }
-
-  private:
-    std::string path_;
-};
+using AppDir = testsupport::ScratchDir;
 
 // Runs driver commands, one a line, and returns what they printed; a bad line fails the test.
 inline std::string run(Driver& d, const std::string& script) {

@@ -17,6 +17,7 @@
 #include "forms/Picture.h"
 #include "game/FrmGame.h"
 #include "game/StageFile.h"
+#include "scratch_dir.h"
 #include "sim/Driver.h"
 #include "title/FrmTitle.h"
 
@@ -42,38 +43,7 @@ inline StageFile makeStage(std::initializer_list<Block> blocks, int col, int row
     return s;
 }
 
-// A fresh program folder under the test's temporary directory, removed afterwards.
-class AppDir {
-  public:
-    AppDir() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "." + info->name();
-        for (char& c : name)
-            if (c == '/') c = '_';
-        root_ =
-            fs::temp_directory_path() / ("korvane-game-" + std::to_string(::getpid()) + "-" + name);
-        fs::remove_all(root_);
-        fs::create_directories(root_ / "stage");
-    }
-    ~AppDir() {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-    AppDir(const AppDir&) = delete;
-    AppDir& operator=(const AppDir&) = delete;
-
-    fs::path stagePath(int n) const { return root_ / "stage" / (std::to_string(n) + ".stg"); }
-    void writeBytes(int n, const std::vector<uint8_t>& bytes) const {
-        std::ofstream out(stagePath(n), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-    }
-    void write(int n, const StageFile& s) const { writeBytes(n, s.toBytes()); }
-    std::string path() const { return root_.string(); }
-
-  private:
-    fs::path root_;
-};
+using AppDir = testsupport::ScratchDir;
 
 // Runs driver lines; a bad line fails the test. Returns what they printed.
 inline std::string run(Driver& d, std::initializer_list<std::string> lines) {

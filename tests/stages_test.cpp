@@ -14,6 +14,7 @@
 #include "app/App.h"
 #include "game/FrmGame.h"
 #include "game/StageFile.h"
+#include "scratch_dir.h"
 #include "sim/Driver.h"
 
 #ifndef KORVANE_SOURCE_DIR
@@ -47,34 +48,17 @@ int shippedCount() {
     return static_cast<int>(numbered(kSource / "stage", ".stg").size());
 }
 
-// A program folder of its own holding the given stage folder.
-class AppDir {
+// A program folder of its own, to hold the shipped stages or damaged ones.
+class AppDir : public korvane::testsupport::ScratchDir {
   public:
-    AppDir() {
-        path_ =
-            fs::temp_directory_path() /
-            ("korvane-stages-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "-" + std::to_string(counter_++) + "-" + std::to_string(::getpid()));
-        fs::remove_all(path_);
-        fs::create_directories(path_ / "stage");
-    }
-    ~AppDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
     void copyShippedStages() const {
         for (const auto& e : fs::directory_iterator(kSource / "stage"))
-            fs::copy_file(e.path(), path_ / "stage" / e.path().filename());
+            fs::copy_file(e.path(), root() / "stage" / e.path().filename());
     }
-
-  private:
-    static inline int counter_ = 0;
-    fs::path path_;
 };
 
 struct Session {
-    explicit Session(const AppDir& dir) : driver(korvane::AppOptions{dir.path().string(), 7}) {}
+    explicit Session(const AppDir& dir) : driver(korvane::AppOptions{dir.path(), 7}) {}
     void exec(const std::string& line) {
         std::ostringstream out;
         std::string error;
@@ -183,7 +167,7 @@ TEST(Stages, DamagedStageFilesLoadWithoutHarm) {
     wild.values[korvane::StageFile::kStrikes] = 99;
     const std::vector<std::vector<uint8_t>> files = {cut, wild.toBytes()};
     for (size_t i = 0; i < files.size(); ++i) {
-        std::ofstream out(dir.path() / "stage" / (std::to_string(i) + ".stg"), std::ios::binary);
+        std::ofstream out(dir.root() / "stage" / (std::to_string(i) + ".stg"), std::ios::binary);
         out.write(reinterpret_cast<const char*>(files[i].data()),
                   static_cast<std::streamsize>(files[i].size()));
     }
@@ -213,7 +197,7 @@ TEST(Stages, DamagedStageFilesLoadWithoutHarm) {
     }
     // Reading never changes a stage file.
     for (size_t i = 0; i < files.size(); ++i) {
-        std::ifstream in(dir.path() / "stage" / (std::to_string(i) + ".stg"), std::ios::binary);
+        std::ifstream in(dir.root() / "stage" / (std::to_string(i) + ".stg"), std::ios::binary);
         const std::vector<uint8_t> now{std::istreambuf_iterator<char>(in), {}};
         EXPECT_EQ(now, files[i]);
     }

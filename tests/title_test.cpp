@@ -16,6 +16,7 @@
 #include "game/Board.h"
 #include "game/FrmGame.h"
 #include "game/StageFile.h"
+#include "scratch_dir.h"
 #include "sim/Driver.h"
 #include "title/FrmTitle.h"
 
@@ -26,22 +27,10 @@ namespace fs = std::filesystem;
 using assets::Pic;
 
 // A program folder holding stage/0.stg .. stage/(n-1).stg and nothing else.
-struct AppDir {
-    fs::path path;
+struct AppDir : testsupport::ScratchDir {
     explicit AppDir(int stages, const StageFile& stage = {}) {
-        std::string tmpl = (fs::temp_directory_path() / "korvane-title-XXXXXX").string();
-        path = mkdtemp(tmpl.data());
-        fs::create_directory(path / "stage");
-        for (int i = 0; i < stages; ++i) {
-            const auto bytes = stage.toBytes();
-            std::ofstream(path / "stage" / (std::to_string(i) + ".stg"), std::ios::binary)
-                .write(reinterpret_cast<const char*>(bytes.data()),
-                       static_cast<std::streamsize>(bytes.size()));
-        }
-    }
-    ~AppDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
+        for (int i = 0; i < stages; ++i)
+            write(i, stage);
     }
 };
 
@@ -75,8 +64,8 @@ TEST(Title, OpensOnTheDarkPictureAndStartsAStageOnTheBoardWithOneLitBulb) {
     stage.values[StageFile::kBulbRow] = 5;
     stage.values[StageFile::kStrikes] = 3;
     AppDir dir(1, stage);
-    Driver d(AppOptions{dir.path.string(), 7});
-    const fs::path shot = dir.path / "t.png";
+    Driver d(AppOptions{dir.path(), 7});
+    const fs::path shot = dir.root() / "t.png";
     EXPECT_EQ(run(d, "state window title\nshot " + shot.string() + "\n"),
               "window=title\ntitle=flicker\n");
     const forms::Picture first = readPng(shot);
@@ -130,8 +119,8 @@ std::vector<int> brightTicks(Driver& d) {
 TEST(Title, TheFlickerIsTheSameOnEveryRun) {
     AppDir dir(0);
     // Two programs side by side, each with its own fonts and its own generator.
-    Driver first(AppOptions{dir.path.string(), 1});
-    Driver second(AppOptions{dir.path.string(), 99});
+    Driver first(AppOptions{dir.path(), 1});
+    Driver second(AppOptions{dir.path(), 99});
     const std::vector<int> a = brightTicks(first);
     EXPECT_EQ(brightTicks(second), a);
     EXPECT_FALSE(a.empty());
@@ -151,7 +140,7 @@ TEST(Title, TheStagePickerWrapsAtBothEnds) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.stages) + " stages");
         AppDir dir(c.stages);
-        Driver d(AppOptions{dir.path.string(), 1});
+        Driver d(AppOptions{dir.path(), 1});
         EXPECT_EQ(run(d, "click 320 240\nclick 335 310\nstate title StageCount lblStage.Caption\n"),
                   "title=stage\nStageCount=" + std::to_string(c.stages) + "\nlblStage.Caption=0\n");
         std::vector<int> got;
