@@ -108,29 +108,32 @@ void FrmGame::RunLeg() {
     const int s = running;
     int e = s;
 
-    // A start off the board leaves at once, and so does a bolt whose fixed line is off the board.
-    if (s < 0 || s >= kSize || fixed < 0 || fixed >= kSize) {
+    // Leaving the board: the bolt stops and the bulb it leaves by becomes the lit one.
+    auto leave = [&] {
         BoltActive = 0;
-        if (fixed < 0 || fixed >= kSize) return;
         BulbSide = static_cast<int16_t>(dir.exitSide);
         running = static_cast<int16_t>(dir.exitValue == 9 ? 8 : 0);
         const BulbRect b = bulb(BulbSide, fixed);
         m.ApiRet = BitBlt(picSurface1, b.x, b.y, b.w, b.h,
                           assets::picture(b.vertical ? Pic::Denkyu0 : Pic::Denkyu1), b.litX, b.litY,
                           Rop::SrcCopy);
+    };
+
+    // A bolt whose fixed line is off the board goes nowhere; one starting off the board along
+    // its way leaves at once.
+    if (fixed < 0 || fixed >= kSize) {
+        BoltActive = 0;
+        return;
+    }
+    if (s < 0 || s >= kSize) {
+        leave();
         return;
     }
 
     while (true) {
         if (running == dir.exitValue) {
-            BoltActive = 0;
             e = running;
-            BulbSide = static_cast<int16_t>(dir.exitSide);
-            running = static_cast<int16_t>(dir.exitValue == 9 ? 8 : 0);
-            const BulbRect b = bulb(BulbSide, fixed);
-            m.ApiRet = BitBlt(picSurface1, b.x, b.y, b.w, b.h,
-                              assets::picture(b.vertical ? Pic::Denkyu0 : Pic::Denkyu1), b.litX,
-                              b.litY, Rop::SrcCopy);
+            leave();
             break;
         }
         const int code = Board(BulbCol, BulbRow);
