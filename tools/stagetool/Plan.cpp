@@ -28,30 +28,7 @@ bool parseCell(const std::string& s, int& cell) {
 
 // The shortest way for the tile at `from` to `to` through empty cells, both ends included.
 std::vector<int> way(const Position& p, int from, int to) {
-    std::array<int, 81> parent;
-    parent.fill(-2);
-    parent[static_cast<size_t>(from)] = -1;
-    std::vector<int> queue{from};
-    for (size_t i = 0; i < queue.size(); ++i) {
-        const int c = queue[i];
-        if (c == to) break;
-        static constexpr int kSteps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-        for (const auto& s : kSteps) {
-            const int nx = c % 9 + s[0], ny = c / 9 + s[1];
-            if (!onBoard(nx, ny)) continue;
-            const int n = 9 * ny + nx;
-            if (parent[static_cast<size_t>(n)] != -2 || p.cells[static_cast<size_t>(n)] != 0)
-                continue;
-            parent[static_cast<size_t>(n)] = c;
-            queue.push_back(n);
-        }
-    }
-    std::vector<int> path;
-    if (parent[static_cast<size_t>(to)] == -2) return path;
-    for (int c = to; c != -1; c = parent[static_cast<size_t>(c)])
-        path.push_back(c);
-    std::reverse(path.begin(), path.end());
-    return path;
+    return slideTree(p, from).pathTo(to);
 }
 
 }  // namespace

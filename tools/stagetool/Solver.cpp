@@ -151,35 +151,14 @@ class Search {
         for (int from = 0; from < 81; ++from) {
             const int kind = p.cells[static_cast<size_t>(from)];
             if (!isDraggable(kind) || (opt_.elbowsOnly && isColour(kind))) continue;
-            // Every empty cell the tile can reach, with the way there.
-            std::array<int, 81> parent;
-            parent.fill(-2);
-            parent[static_cast<size_t>(from)] = -1;
-            std::vector<int> queue{from};
-            for (size_t qi = 0; qi < queue.size(); ++qi) {
-                const int c = queue[qi];
-                static constexpr int kSteps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-                for (const auto& s : kSteps) {
-                    const int nx = c % 9 + s[0], ny = c / 9 + s[1];
-                    if (!onBoard(nx, ny)) continue;
-                    const int n = 9 * ny + nx;
-                    if (parent[static_cast<size_t>(n)] != -2 ||
-                        p.cells[static_cast<size_t>(n)] != 0)
-                        continue;
-                    parent[static_cast<size_t>(n)] = c;
-                    queue.push_back(n);
-                }
-            }
-            for (size_t qi = 1; qi < queue.size(); ++qi) {
-                const int to = queue[qi];
+            const SlideTree tree = slideTree(p, from);
+            for (size_t qi = 1; qi < tree.order.size(); ++qi) {
+                const int to = tree.order[qi];
                 if (isColour(kind) && !opt_.anyTarget && !besideOrb(p, to % 9, to / 9)) continue;
                 Position q = p;
                 q.cells[static_cast<size_t>(to)] = static_cast<int8_t>(kind);
                 q.cells[static_cast<size_t>(from)] = 0;
-                Action a{Action::Slide, {}, 0, 0, 0, 0};
-                for (int c = to; c != -1; c = parent[static_cast<size_t>(c)])
-                    a.path.push_back(c);
-                std::reverse(a.path.begin(), a.path.end());
+                Action a{Action::Slide, tree.pathTo(to), 0, 0, 0, 0};
                 plan.push_back(a);
                 if (run(q, strikes, slides - 1, plan)) return true;
                 plan.pop_back();
@@ -311,6 +290,36 @@ Position Position::of(const StageFile& stage) {
     p.col = static_cast<int8_t>(stage.values[StageFile::kBulbCol]);
     p.row = static_cast<int8_t>(stage.values[StageFile::kBulbRow]);
     return p;
+}
+
+SlideTree slideTree(const Position& p, int from) {
+    SlideTree t;
+    t.parent.fill(-2);
+    t.parent[static_cast<size_t>(from)] = -1;
+    t.order.push_back(from);
+    for (size_t i = 0; i < t.order.size(); ++i) {
+        const int c = t.order[i];
+        static constexpr int kSteps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+        for (const auto& s : kSteps) {
+            const int nx = c % 9 + s[0], ny = c / 9 + s[1];
+            if (!onBoard(nx, ny)) continue;
+            const int n = 9 * ny + nx;
+            if (t.parent[static_cast<size_t>(n)] != -2 || p.cells[static_cast<size_t>(n)] != 0)
+                continue;
+            t.parent[static_cast<size_t>(n)] = c;
+            t.order.push_back(n);
+        }
+    }
+    return t;
+}
+
+std::vector<int> SlideTree::pathTo(int to) const {
+    std::vector<int> path;
+    if (to < 0 || to >= 81 || parent[static_cast<size_t>(to)] == -2) return path;
+    for (int c = to; c != -1; c = parent[static_cast<size_t>(c)])
+        path.push_back(c);
+    std::reverse(path.begin(), path.end());
+    return path;
 }
 
 Position strike(const Position& from, std::vector<int>* orbsCrossed) {

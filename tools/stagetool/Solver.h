@@ -29,6 +29,16 @@ struct Position {
 // `orbsCrossed`, if given, receives the orbs the bolt reaches, in order, as 9y + x.
 Position strike(const Position& from, std::vector<int>* orbsCrossed = nullptr);
 
+// Every cell a tile at `from` can slide to through empty cells, nearest first (`from` itself
+// leads), and the way to each.
+struct SlideTree {
+    std::vector<int> order;        // cells as 9y + x, in the order they are reached
+    std::array<int, 81> parent{};  // the cell each was reached from; -1 for `from`, -2 if never
+    // The cells a tile passes from `from` to `to`, both included; empty if `to` is out of reach.
+    std::vector<int> pathTo(int to) const;
+};
+SlideTree slideTree(const Position& p, int from);
+
 struct Action {
     enum Kind { Slide, Recolour, Strike } kind;
     std::vector<int> path;  // Slide: the cells the tile passes, from its own to the target
