@@ -67,32 +67,11 @@ SdlPlatform::SdlPlatform() {
     SDL_StopTextInput();
 }
 
-bool SdlPlatform::openAudio() {
-    // Tried once, when the first cue is opened. No sound device is no reason to stop: every
-    // cue just stays silent. A buffer of 2048 frames (46 ms) keeps the mixer's wake-ups few
-    // while the game sits idle.
-    if (audio_tried_) return audio_open_;
-    audio_tried_ = true;
-    if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 2048) == 0) {
-        audio_open_ = true;
-        Mix_AllocateChannels(8);
-    }
-    return audio_open_;
-}
-
 SdlPlatform::~SdlPlatform() {
     cues_.clear();  // the chunks go before the device
     closeAudio();
     windows_.clear();
     reapChildren();
-}
-
-void SdlPlatform::closeAudio() {
-    if (!audio_open_) return;
-    Mix_HaltChannel(-1);
-    Mix_CloseAudio();
-    Mix_Quit();
-    audio_open_ = false;
 }
 
 // ---- clock and screen ----
@@ -236,46 +215,6 @@ void SdlPlatform::textInput(bool on) {
         SDL_StartTextInput();
     else
         SDL_StopTextInput();
-}
-
-// ---- sound cues ----
-
-void SdlPlatform::openCue(const std::string& alias, const std::string& path) {
-    openAudio();
-    Cue& cue = cues_[alias];
-    if (cue.channel < 0) {
-        // Each cue has a channel of its own, kept from any channel picked at random.
-        cue.channel = channels_used_++;
-        if (audio_open_) {
-            if (channels_used_ > Mix_AllocateChannels(-1)) Mix_AllocateChannels(channels_used_);
-            Mix_ReserveChannels(channels_used_);
-        }
-    }
-    if (audio_open_) {
-        Mix_HaltChannel(cue.channel);
-        cue.chunk.reset(Mix_LoadWAV(path.c_str()));  // null when the file is missing: silent
-    }
-}
-
-void SdlPlatform::playCue(const std::string& alias) {
-    auto it = cues_.find(alias);
-    if (!audio_open_ || it == cues_.end() || !it->second.chunk) return;
-    // Starting again cuts off the instance still sounding.
-    Mix_HaltChannel(it->second.channel);
-    Mix_PlayChannel(it->second.channel, it->second.chunk.get(), 0);
-}
-
-void SdlPlatform::stopCue(const std::string& alias) {
-    auto it = cues_.find(alias);
-    if (!audio_open_ || it == cues_.end()) return;
-    Mix_HaltChannel(it->second.channel);
-}
-
-void SdlPlatform::closeCue(const std::string& alias) {
-    auto it = cues_.find(alias);
-    if (it == cues_.end()) return;
-    if (audio_open_) Mix_HaltChannel(it->second.channel);
-    it->second.chunk.reset();  // the channel stays this cue's if it is opened again
 }
 
 // ---- browser ----
