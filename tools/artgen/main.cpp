@@ -8,6 +8,9 @@
 //       Write a contact sheet: every picture at twice its size (nearest
 //       neighbour) on a grey ground, each labelled with its file name. With
 //       OUTDIR the pictures themselves are written as well.
+//   korvane-artgen --icons THEMEDIR NAME
+//       Write the desktop icons into an icon theme folder (for the game:
+//       dist/icons/hicolor, NAME io.github.korvane.korvane).
 //
 // The output is the same, byte for byte, on every run: there is no clock and
 // every random choice comes from a fixed seed.
@@ -19,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop_icon.h"
 #include "fonts.h"
 #include "pictures.h"
 
@@ -107,13 +111,18 @@ Image contactSheet(const std::vector<Named>& pics) {
 int usage() {
     std::fprintf(stderr,
                  "usage: korvane-artgen OUTDIR\n"
-                 "       korvane-artgen --contact SHEET.png [OUTDIR]\n");
+                 "       korvane-artgen --contact SHEET.png [OUTDIR]\n"
+                 "       korvane-artgen --icons THEMEDIR NAME\n");
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "--icons") == 0) {
+        if (argc != 4) return usage();
+        return writeDesktopIcons(argv[2], argv[3]) ? 0 : 1;
+    }
     std::string contact, outdir;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--contact") == 0) {
