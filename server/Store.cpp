@@ -53,6 +53,9 @@ Store::Store(const std::string& path) {
         top_ = prepare(
             "SELECT id, name, score, created FROM entries ORDER BY score DESC, id LIMIT ?1");
         count_ = prepare("SELECT count(*) FROM entries");
+        Use use(count_.get());
+        if (sqlite3_step(count_.get()) != SQLITE_ROW) fail("cannot count the entries");
+        entries_ = sqlite3_column_int64(count_.get(), 0);
     } catch (...) {
         close();
         throw;
@@ -136,6 +139,7 @@ Row Store::add(const Entry& entry, int64_t now, int64_t window) {
         row.rank = rankOf(entry.score);
         Use use(commit_.get());
         if (sqlite3_step(commit_.get()) != SQLITE_DONE) fail("cannot commit");
+        if (!found) ++entries_;
     } catch (...) {
         Use use(rollback_.get());
         sqlite3_step(rollback_.get());
@@ -169,9 +173,7 @@ std::vector<Row> Store::top(int limit) {
 
 int64_t Store::count() {
     std::lock_guard lock(mutex_);
-    Use use(count_.get());
-    if (sqlite3_step(count_.get()) != SQLITE_ROW) fail("cannot count the entries");
-    return sqlite3_column_int64(count_.get(), 0);
+    return entries_;
 }
 
 }  // namespace korvane::ranking

@@ -42,6 +42,8 @@ class Store {
     Row add(const Entry& entry, int64_t now, int64_t window);
     // The best `limit` entries, highest score first, the earlier entry first among equals.
     std::vector<Row> top(int limit);
+    // The number of entries: counted once at the start, then kept up by add(); counting a
+    // large table on every page would cost more than the rest of the page.
     int64_t count();
 
   private:
@@ -59,6 +61,7 @@ class Store {
     std::mutex mutex_;
     sqlite3* db_ = nullptr;
     Stmt begin_, commit_, rollback_, findRecent_, insert_, rank_, top_, count_;
+    int64_t entries_ = 0;
 };
 
 }  // namespace korvane::ranking

@@ -229,6 +229,7 @@ int run(const Options& o) {
                              {"Referrer-Policy", "no-referrer"},
                              {"X-Frame-Options", "DENY"}});
     svr.set_payload_max_length(1024);
+    svr.set_tcp_nodelay(true);  // headers and body go out in two writes
     svr.set_read_timeout(5);
     svr.set_write_timeout(5);
     svr.set_keep_alive_timeout(5);
