@@ -291,7 +291,9 @@ int run(const Options& o) {
         });
     // The query holds a player's name: the log shows only that there was one.
     svr.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-        logLine(req.remote_addr + " " + req.method + " " + req.path +
+        // A request the library refused before reading it through has no address or method.
+        auto field = [](const std::string& s) { return s.empty() ? std::string("-") : s; };
+        logLine(field(req.remote_addr) + " " + field(req.method) + " " + field(req.path) +
                 (req.target.find('?') != std::string::npos ? "?..." : "") + " " +
                 std::to_string(res.status) + " " + std::to_string(res.body.size()));
     });
