@@ -1,0 +1,38 @@
+// One ranking entry as the game sends it: "SCORE+CHECK+NAME" after the "?" of the address.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "game/RankingConfig.h"
+
+namespace korvane::ranking {
+
+constexpr int kMaxNameChars = 20;
+
+struct Entry {
+    int32_t score = 0;
+    std::string name;  // valid UTF-8, at most 20 characters; empty for an anonymous entry
+};
+
+struct EntryResult {
+    bool ok = false;
+    Entry entry;
+    std::string error;  // for the player, when !ok; never repeats the name
+};
+
+// Checks a raw query against the shared offset and moduli. The score field is the score plus
+// the offset, the check field (score mod modulus1) * (score mod modulus2); the name is
+// everything after the second plus sign, percent-encoded or raw.
+EntryResult parseEntry(std::string_view query, const RankingConfig& config);
+
+// %XX becomes its byte; a '%' that does not start two hex digits stays as it is (a raw name
+// may hold one). '+' stays a plus sign: the request is not form-encoded.
+std::string percentDecode(std::string_view text);
+
+// The number of characters of valid UTF-8 (shortest forms, no surrogates, at most U+10FFFF),
+// or -1 if the bytes are not valid UTF-8 or hold a control character (C0, DEL, C1).
+int countNameChars(std::string_view text);
+
+}  // namespace korvane::ranking

@@ -1,0 +1,156 @@
+#include "Pages.h"
+
+#include <time.h>
+
+#include <cstdio>
+
+namespace korvane::ranking {
+
+namespace {
+
+std::string formatDate(int64_t seconds, const char* format) {
+    const time_t t = static_cast<time_t>(seconds);
+    struct tm tm {};
+    if (!gmtime_r(&t, &tm)) return "?";
+    char buf[64];
+    const size_t n = strftime(buf, sizeof buf, format, &tm);
+    return std::string(buf, n);
+}
+
+std::string head(const std::string& title, const std::string& stylePath) {
+    std::string h =
+        "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
+    h += htmlEscape(title);
+    h += "</title>\n";
+    if (!stylePath.empty())
+        h += "<link rel=\"stylesheet\" href=\"" + htmlEscape(stylePath) + "\">\n";
+    h += "</head>\n<body>\n";
+    return h;
+}
+
+std::string displayName(const std::string& name) {
+    return name.empty() ? "<span class=\"anonymous\">(anonymous)</span>" : htmlEscape(name);
+}
+
+std::string tableRow(const Row& r, bool mine) {
+    std::string s = mine ? "<tr class=\"mine\" id=\"mine\">" : "<tr>";
+    s += "<td class=\"rank\">" + std::to_string(r.rank) + "</td><td class=\"name\">" +
+         displayName(r.name) + "</td><td class=\"score\">" + std::to_string(r.score) +
+         "</td><td class=\"date\">" + pageDate(r.created) + "</td></tr>\n";
+    return s;
+}
+
+}  // namespace
+
+std::string htmlEscape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+std::string jsonEscape(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (c < 0x20 || c == '<' || c == '>' || c == '&') {
+            out += "\\u00";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+std::string pageDate(int64_t seconds) {
+    return formatDate(seconds, "%Y-%m-%d %H:%M UTC");
+}
+std::string isoDate(int64_t seconds) {
+    return formatDate(seconds, "%Y-%m-%dT%H:%M:%SZ");
+}
+
+std::string rankingPage(const std::vector<Row>& top, const std::optional<Row>& mine, int64_t total,
+                        const std::string& stylePath) {
+    std::string p = head("Korvane ranking", stylePath);
+    p += "<h1>Korvane ranking</h1>\n";
+    bool mineShown = false;
+    if (mine) {
+        p += "<p class=\"result\">Your score " + std::to_string(mine->score) + " is number " +
+             std::to_string(mine->rank) + " of " + std::to_string(total) + ".</p>\n";
+    }
+    p += "<table>\n<thead><tr><th>Rank</th><th>Name</th><th>Score</th><th>Date</th></tr>"
+         "</thead>\n<tbody>\n";
+    for (const Row& r : top) {
+        const bool isMine = mine && mine->id == r.id;
+        mineShown = mineShown || isMine;
+        p += tableRow(r, isMine);
+    }
+    p += "</tbody>\n</table>\n";
+    if (mine && !mineShown) {
+        p += "<table class=\"below\">\n<tbody>\n" + tableRow(*mine, true) + "</tbody>\n</table>\n";
+    }
+    if (top.empty()) p += "<p>No entries yet.</p>\n";
+    p += "<p class=\"total\">" + std::to_string(total) + " entries.</p>\n</body>\n</html>\n";
+    return p;
+}
+
+std::string rankingJson(const std::vector<Row>& top, int64_t total) {
+    std::string j = "{\"total\":" + std::to_string(total) + ",\"entries\":[";
+    for (size_t i = 0; i < top.size(); ++i) {
+        const Row& r = top[i];
+        if (i) j += ',';
+        j += "{\"rank\":" + std::to_string(r.rank) + ",\"name\":\"" + jsonEscape(r.name) +
+             "\",\"score\":" + std::to_string(r.score) + ",\"date\":\"" + isoDate(r.created) +
+             "\"}";
+    }
+    j += "]}\n";
+    return j;
+}
+
+std::string errorPage(int status, const std::string& message) {
+    std::string p = head("Korvane ranking: error " + std::to_string(status), "");
+    p += "<h1>Error " + std::to_string(status) + "</h1>\n<p>" + htmlEscape(message) +
+         "</p>\n</body>\n</html>\n";
+    return p;
+}
+
+const std::string& styleSheet() {
+    static const std::string css =
+        "body { font-family: sans-serif; margin: 2em auto; max-width: 44em; padding: 0 1em; }\n"
+        "table { border-collapse: collapse; width: 100%; }\n"
+        "th, td { padding: 0.25em 0.6em; border-bottom: 1px solid #ccc; text-align: left; }\n"
+        "td.rank, td.score { text-align: right; font-variant-numeric: tabular-nums; }\n"
+        "tr.mine { background: #fff3a0; font-weight: bold; }\n"
+        "table.below { margin-top: 1em; }\n"
+        ".anonymous { color: #777; font-style: italic; }\n";
+    return css;
+}
+
+}  // namespace korvane::ranking

@@ -1,0 +1,179 @@
+#include "Store.h"
+
+namespace korvane::ranking {
+
+namespace {
+
+// Resets a statement and its bindings when a use of it ends, however it ends.
+class Use {
+  public:
+    explicit Use(sqlite3_stmt* s) : s_(s) {}
+    ~Use() {
+        sqlite3_reset(s_);
+        sqlite3_clear_bindings(s_);
+    }
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+
+  private:
+    sqlite3_stmt* s_;
+};
+
+}  // namespace
+
+Store::Store(const std::string& path) {
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
+        std::string msg = "cannot open " + path + ": " + (db_ ? sqlite3_errmsg(db_) : "no memory");
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw StoreError(msg);
+    }
+    try {
+        sqlite3_busy_timeout(db_, 5000);
+        // WAL: readers never wait for the writer. FULL: an entry answered as stored survives
+        // a power cut too, not only a crash of the server.
+        exec("PRAGMA journal_mode = WAL");
+        exec("PRAGMA synchronous = FULL");
+        exec(
+            "CREATE TABLE IF NOT EXISTS entries ("
+            " id INTEGER PRIMARY KEY,"
+            " score INTEGER NOT NULL CHECK (score BETWEEN 0 AND 2147483647),"
+            " name TEXT NOT NULL CHECK (length(name) <= 20),"
+            " created INTEGER NOT NULL)");
+        exec("CREATE INDEX IF NOT EXISTS entries_by_score ON entries (score, name, created)");
+        begin_ = prepare("BEGIN IMMEDIATE");
+        commit_ = prepare("COMMIT");
+        rollback_ = prepare("ROLLBACK");
+        findRecent_ = prepare(
+            "SELECT id, created FROM entries WHERE score = ?1 AND name = ?2 AND created >= ?3"
+            " ORDER BY id DESC LIMIT 1");
+        insert_ = prepare("INSERT INTO entries (score, name, created) VALUES (?1, ?2, ?3)");
+        rank_ = prepare("SELECT 1 + count(*) FROM entries WHERE score > ?1");
+        top_ = prepare(
+            "SELECT id, name, score, created FROM entries ORDER BY score DESC, id LIMIT ?1");
+        count_ = prepare("SELECT count(*) FROM entries");
+        Use use(count_.get());
+        if (sqlite3_step(count_.get()) != SQLITE_ROW) fail("cannot count the entries");
+        entries_ = sqlite3_column_int64(count_.get(), 0);
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+Store::~Store() {
+    close();
+}
+
+void Store::close() {
+    // Statements first: a connection with statements left open does not close.
+    for (Stmt* s : {&begin_, &commit_, &rollback_, &findRecent_, &insert_, &rank_, &top_, &count_})
+        s->reset();
+    sqlite3_close(db_);
+    db_ = nullptr;
+}
+
+void Store::fail(const char* what) {
+    throw StoreError(std::string(what) + ": " + sqlite3_errmsg(db_));
+}
+
+Store::Stmt Store::prepare(const char* sql) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
+        fail("cannot prepare a statement");
+    return Stmt(s);
+}
+
+void Store::exec(const char* sql) {
+    Stmt s = prepare(sql);
+    int rc;
+    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) fail(sql);
+}
+
+int64_t Store::rankOf(int32_t score) {
+    Use use(rank_.get());
+    sqlite3_bind_int64(rank_.get(), 1, score);
+    if (sqlite3_step(rank_.get()) != SQLITE_ROW) fail("cannot rank an entry");
+    return sqlite3_column_int64(rank_.get(), 0);
+}
+
+Row Store::add(const Entry& entry, int64_t now, int64_t window) {
+    std::lock_guard lock(mutex_);
+    Row row;
+    row.score = entry.score;
+    row.name = entry.name;
+    {
+        Use use(begin_.get());
+        if (sqlite3_step(begin_.get()) != SQLITE_DONE) fail("cannot begin");
+    }
+    try {
+        bool found = false;
+        {
+            Use use(findRecent_.get());
+            sqlite3_bind_int64(findRecent_.get(), 1, entry.score);
+            sqlite3_bind_text(findRecent_.get(), 2, entry.name.data(),
+                              static_cast<int>(entry.name.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(findRecent_.get(), 3, now - window);
+            const int rc = sqlite3_step(findRecent_.get());
+            if (rc == SQLITE_ROW) {
+                found = true;
+                row.id = sqlite3_column_int64(findRecent_.get(), 0);
+                row.created = sqlite3_column_int64(findRecent_.get(), 1);
+            } else if (rc != SQLITE_DONE) {
+                fail("cannot look for a reload");
+            }
+        }
+        if (!found) {
+            Use use(insert_.get());
+            sqlite3_bind_int64(insert_.get(), 1, entry.score);
+            sqlite3_bind_text(insert_.get(), 2, entry.name.data(),
+                              static_cast<int>(entry.name.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(insert_.get(), 3, now);
+            if (sqlite3_step(insert_.get()) != SQLITE_DONE) fail("cannot store an entry");
+            row.id = sqlite3_last_insert_rowid(db_);
+            row.created = now;
+        }
+        row.rank = rankOf(entry.score);
+        Use use(commit_.get());
+        if (sqlite3_step(commit_.get()) != SQLITE_DONE) fail("cannot commit");
+        if (!found) ++entries_;
+    } catch (...) {
+        Use use(rollback_.get());
+        sqlite3_step(rollback_.get());
+        throw;
+    }
+    return row;
+}
+
+std::vector<Row> Store::top(int limit) {
+    std::lock_guard lock(mutex_);
+    std::vector<Row> rows;
+    Use use(top_.get());
+    sqlite3_bind_int(top_.get(), 1, limit);
+    int rc;
+    while ((rc = sqlite3_step(top_.get())) == SQLITE_ROW) {
+        Row r;
+        r.id = sqlite3_column_int64(top_.get(), 0);
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(top_.get(), 1));
+        r.name.assign(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(top_.get(), 1)));
+        r.score = static_cast<int32_t>(sqlite3_column_int64(top_.get(), 2));
+        r.created = sqlite3_column_int64(top_.get(), 3);
+        // Equal scores share a rank; the next score ranks by the entries above it.
+        r.rank = !rows.empty() && rows.back().score == r.score
+                     ? rows.back().rank
+                     : static_cast<int64_t>(rows.size()) + 1;
+        rows.push_back(std::move(r));
+    }
+    if (rc != SQLITE_DONE) fail("cannot read the table");
+    return rows;
+}
+
+int64_t Store::count() {
+    std::lock_guard lock(mutex_);
+    return entries_;
+}
+
+}  // namespace korvane::ranking

@@ -1,0 +1,67 @@
+// The ranking table in one SQLite file (WAL). Every statement is prepared once and run with
+// bound parameters; one connection, used by one request at a time.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Entry.h"
+
+namespace korvane::ranking {
+
+struct Row {
+    int64_t id = 0;
+    int64_t rank = 0;  // 1 + the number of entries with a higher score
+    std::string name;
+    int32_t score = 0;
+    int64_t created = 0;  // seconds since 1970, UTC
+};
+
+class StoreError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+class Store {
+  public:
+    // Opens the file, creating it and the table if need be. Throws StoreError.
+    explicit Store(const std::string& path);
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    // Stores the entry, unless the same score and name came in during the last `window`
+    // seconds (a reload of the same address): then that entry is returned. Throws StoreError.
+    Row add(const Entry& entry, int64_t now, int64_t window);
+    // The best `limit` entries, highest score first, the earlier entry first among equals.
+    std::vector<Row> top(int limit);
+    // The number of entries: counted once at the start, then kept up by add(); counting a
+    // large table on every page would cost more than the rest of the page.
+    int64_t count();
+
+  private:
+    struct StmtDeleter {
+        void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+    };
+    using Stmt = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
+
+    Stmt prepare(const char* sql);
+    void exec(const char* sql);
+    void close();
+    [[noreturn]] void fail(const char* what);
+    int64_t rankOf(int32_t score);
+
+    std::mutex mutex_;
+    sqlite3* db_ = nullptr;
+    Stmt begin_, commit_, rollback_, findRecent_, insert_, rank_, top_, count_;
+    int64_t entries_ = 0;
+};
+
+}  // namespace korvane::ranking

@@ -1,0 +1,142 @@
+// The ranking server's parts on their own: reading an entry, the page's escaping, the rate
+// limit and the table's ranks.
+#include "Entry.h"
+
+#include <gtest/gtest.h>
+
+#include "Pages.h"
+#include "RateLimit.h"
+#include "Store.h"
+#include "server_support.h"
+
+namespace korvane::ranking {
+namespace {
+
+using servertest::entryQuery;
+using servertest::kSettings;
+
+TEST(RankingEntry, AcceptsOnlyWhatTheGameSends) {
+    const RankingConfig config = RankingConfig::parse(kSettings);
+    struct Case {
+        const char* what;
+        std::string query;
+        bool ok;
+        int32_t score;
+        std::string name;
+    };
+    const std::string max = std::to_string(2147483647LL + servertest::kOffset);
+    const std::vector<Case> cases = {
+        {"encoded name", entryQuery(1234, "a%20b%2Bc%26d%20%E6%97%A5%E6%9C%AC"), true, 1234,
+         "a b+c&d 日本"},
+        {"raw name: plus and ampersand stay", entryQuery(8, "a+b&c"), true, 8, "a+b&c"},
+        {"raw UTF-8", entryQuery(8, "稲妻"), true, 8, "稲妻"},
+        {"stray percent stays", entryQuery(8, "100%"), true, 8, "100%"},
+        {"empty name", entryQuery(0, ""), true, 0, ""},
+        {"score 0", "5000+0+x", true, 0, "x"},
+        {"largest score", max + "+" + std::to_string((2147483647 % 97) * (2147483647 % 89)) + "+",
+         true, 2147483647, ""},
+        {"20 characters", entryQuery(1, "%E3%81%82" + std::string(19, 'x')), true, 1,
+         "あ" + std::string(19, 'x')},
+        {"21 characters", entryQuery(1, std::string(21, 'x')), false, 0, ""},
+        {"wrong check", "6234+5391+x", false, 0, ""},
+        {"below the offset", "4999+0+x", false, 0, ""},
+        {"score 2^31", std::to_string(2147483648LL + 5000) + "+0+", false, 0, ""},
+        {"non-numeric", "50a0+0+x", false, 0, ""},
+        {"signed", "+5000+0+x", false, 0, ""},
+        {"empty check", "5000++x", false, 0, ""},
+        {"huge number", "99999999999999999999999+0+x", false, 0, ""},
+        {"one plus sign", "5000+0", false, 0, ""},
+        {"no plus sign", "5000", false, 0, ""},
+        {"invalid UTF-8", entryQuery(1, "%FF"), false, 0, ""},
+        {"overlong UTF-8", entryQuery(1, "%C0%AF"), false, 0, ""},
+        {"surrogate", entryQuery(1, "%ED%A0%80"), false, 0, ""},
+        {"cut-off UTF-8", entryQuery(1, "%E6%97"), false, 0, ""},
+        {"control character", entryQuery(1, "a%0Ab"), false, 0, ""},
+        {"DEL", entryQuery(1, "a%7F"), false, 0, ""},
+        {"C1 control", entryQuery(1, "a%C2%85"), false, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const EntryResult r = parseEntry(c.query, config);
+        EXPECT_EQ(r.ok, c.ok) << r.error;
+        if (c.ok) {
+            EXPECT_EQ(r.entry.score, c.score);
+            EXPECT_EQ(r.entry.name, c.name);
+        } else {
+            EXPECT_FALSE(r.error.empty());
+        }
+    }
+}
+
+TEST(RankingEntry, AgreesWithTheRequestTheGameBuilds) {
+    RankingConfig config = RankingConfig::parse(kSettings + "address = http://h.example/r\n");
+    for (int32_t score : {0, 1, 96, 97, 8633, 123456789, 2147483647 - 5000})
+        for (const std::string name : {"", "Taro + Hanako & co", "稲妻太郎", "#?/%~"}) {
+            const std::string url = rankingRequest(config, score, name);
+            const EntryResult r = parseEntry(url.substr(url.find('?') + 1), config);
+            ASSERT_TRUE(r.ok) << url << ": " << r.error;
+            EXPECT_EQ(r.entry.score, score);
+            EXPECT_EQ(r.entry.name, name);
+        }
+}
+
+TEST(RankingPages, EscapeNames) {
+    EXPECT_EQ(htmlEscape("<script>a&'\"</script>"),
+              "&lt;script&gt;a&amp;&#39;&quot;&lt;/script&gt;");
+    EXPECT_EQ(jsonEscape("a\"\\<\n日"), "a\\\"\\\\\\u003c\\u000a日");
+    Row r{1, 1, "<b>x</b>", 5, 0};
+    const std::string page = rankingPage({r}, r, 1, "/r.css");
+    EXPECT_EQ(page.find("<b>"), std::string::npos);
+    EXPECT_NE(page.find("&lt;b&gt;x&lt;/b&gt;"), std::string::npos);
+    EXPECT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos);
+    EXPECT_EQ(pageDate(0), "1970-01-01 00:00 UTC");
+    EXPECT_EQ(isoDate(86399), "1970-01-01T23:59:59Z");
+}
+
+TEST(RankingRateLimit, AFewEntriesAMinutePerAddress) {
+    RateLimit limit(3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(limit.allow("a", 1000 + i));
+    EXPECT_FALSE(limit.allow("a", 2000));
+    EXPECT_TRUE(limit.allow("b", 2000));
+    EXPECT_FALSE(limit.allow("a", 60999));  // the first is a minute old only at 61000
+    EXPECT_TRUE(limit.allow("a", 61000));
+    EXPECT_FALSE(limit.allow("a", 61000));
+    RateLimit none(0);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_TRUE(none.allow("a", 0));
+}
+
+TEST(RankingStore, RanksTiesAndReloads) {
+    servertest::TempDir dir;
+    Store store(dir / "r.sqlite");
+    const Row a = store.add({50, "a"}, 1000, 600);
+    const Row b = store.add({70, "b"}, 1000, 600);
+    const Row c = store.add({50, "c"}, 1001, 600);
+    EXPECT_EQ(a.rank, 1);
+    EXPECT_EQ(b.rank, 1);
+    EXPECT_EQ(c.rank, 2);  // shares the rank of the earlier 50
+    // The same score and name within the window is the entry already there.
+    const Row again = store.add({50, "a"}, 1600, 600);
+    EXPECT_EQ(again.id, a.id);
+    EXPECT_EQ(again.created, 1000);
+    EXPECT_EQ(store.add({50, "a"}, 1601, 600).id, a.id + 3);  // past the window: a new one
+    EXPECT_EQ(store.count(), 4);
+    const std::vector<Row> top = store.top(3);
+    ASSERT_EQ(top.size(), 3u);
+    EXPECT_EQ(top[0].name, "b");
+    EXPECT_EQ(top[1].name, "a");
+    EXPECT_EQ(top[1].rank, 2);
+    EXPECT_EQ(top[2].name, "c");
+    EXPECT_EQ(top[2].rank, 2);
+}
+
+TEST(RankingStore, RefusesAFileThatIsNotADatabase) {
+    servertest::TempDir dir;
+    servertest::writeFile(dir / "r.sqlite", std::string(4096, 'x'));
+    EXPECT_THROW(Store(dir / "r.sqlite"), StoreError);
+    EXPECT_THROW(Store(dir / "missing/r.sqlite"), StoreError);
+}
+
+}  // namespace
+}  // namespace korvane::ranking
