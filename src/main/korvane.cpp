@@ -1,6 +1,4 @@
 // korvane: the game on the real machine.
-#include <algorithm>
-#include <cstdint>
 #include <filesystem>
 #include <iostream>
 
@@ -17,12 +15,13 @@ std::string exeFolder() {
     return ec ? std::string(".") : p.parent_path().string();
 }
 
-// How long to sleep before the next timer is due; negative means until an event comes.
-int waitFor(const korvane::App& app, int64_t now) {
-    const int64_t deadline = app.nextDeadline();
-    if (deadline == korvane::forms::TimerQueue::kNever) return -1;
-    constexpr int64_t kLongest = 24 * 60 * 60 * 1000;
-    return static_cast<int>(std::clamp<int64_t>(deadline - now, 0, kLongest));
+// Sleeps until the next timer or the next event; nothing runs while nothing happens.
+void play(korvane::App& app, korvane::SdlPlatform& platform, korvane::Input& input) {
+    app.start();
+    while (app.running()) {
+        platform.pumpEvents(input);
+        app.settle();
+    }
 }
 
 }  // namespace
@@ -31,14 +30,7 @@ int main() {
     try {
         korvane::SdlPlatform platform;
         korvane::App app(platform, korvane::AppOptions{exeFolder(), std::nullopt});
-        app.start();
-        // Sleep until the next timer or the next event; nothing runs while nothing happens.
-        while (app.running()) {
-            platform.pumpEvents(app, waitFor(app, platform.now()));
-            if (!app.running()) break;
-            app.runTimers(platform.now());
-            app.settle();
-        }
+        play(app, platform, app);
         return 0;
     } catch (const korvane::forms::FontError& e) {
         std::cerr << "korvane: " << e.what() << "\n";
