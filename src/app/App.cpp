@@ -12,6 +12,10 @@ namespace korvane {
 
 namespace {
 
+static_assert(Input::kNever == forms::TimerQueue::kNever);
+static_assert(Input::kLeftButton == forms::kLeft && Input::kRightButton == forms::kRight &&
+              Input::kMiddleButton == forms::kMiddle);
+
 // The six cues in the order they are opened, stopped and closed.
 constexpr std::array<const char*, 6> kCues{"Raimei", "Break", "Toru", "Oku", "Title", "Load"};
 
@@ -116,6 +120,19 @@ forms::Form* App::visibleForm() {
     if (game_ && game_->Visible()) return game_.get();
     if (title_ && title_->Visible()) return title_.get();
     return nullptr;
+}
+
+int App::visibleWindow() {
+    const forms::Form* f = visibleForm();
+    if (!f) return kNoWindow;
+    return f == title_.get() ? kTitleWindow : kGameWindow;
+}
+
+std::optional<ClientRect> App::textInputRect() {
+    const forms::Form* f = visibleForm();
+    const forms::TextBox* box = f ? f->focused() : nullptr;
+    if (!box) return std::nullopt;
+    return ClientRect{box->absLeft(), box->absTop(), box->Width(), box->Height()};
 }
 
 void App::mouseDown(int x, int y, int button) {

@@ -11,6 +11,7 @@
 #include "forms/Form.h"
 #include "forms/Text.h"
 #include "forms/Timer.h"
+#include "platform/Input.h"
 #include "platform/Platform.h"
 
 namespace korvane {
@@ -23,10 +24,10 @@ struct AppOptions {
     std::optional<uint32_t> seed;  // replaces the clock value the game window seeds with
 };
 
-class App {
+class App : public Input {
   public:
     App(Platform& platform, AppOptions options);
-    ~App();
+    ~App() override;
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
@@ -65,20 +66,24 @@ class App {
     forms::Form* visibleForm();
 
     // ---- input from the platform, for the visible window ----
-    void mouseDown(int x, int y, int button);
-    void mouseMove(int x, int y);
-    void mouseUp(int x, int y, int button);
-    void keyPress(int code);
-    void typeText(const std::string& text);
-    void composeText(const std::string& text);
+    void mouseDown(int x, int y, int button) override;
+    void mouseMove(int x, int y) override;
+    void mouseUp(int x, int y, int button) override;
+    void keyPress(int code) override;
+    void typeText(const std::string& text) override;
+    void composeText(const std::string& text) override;
     // The player moved the visible window / pressed its close button.
-    void windowMoved(int left, int top);
-    void closeWindow();
+    void windowMoved(int left, int top) override;
+    void closeWindow() override;
 
     // ---- time ----
-    int64_t nextDeadline() const { return timers_.nextDeadline(); }
+    int64_t nextDeadline() const override { return timers_.nextDeadline(); }
     // Fires every timer that is due at `now`, one at a time.
-    void runTimers(int64_t now);
+    void runTimers(int64_t now) override;
+
+    // ---- what the platform shows ----
+    int visibleWindow() override;
+    std::optional<ClientRect> textInputRect() override;
 
     // Ends the event: destroys unloaded windows and brings the platform's windows up to date.
     void settle();

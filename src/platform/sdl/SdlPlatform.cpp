@@ -7,9 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "app/App.h"
-#include "forms/Form.h"
-
 extern char** environ;
 
 namespace korvane {
@@ -62,7 +59,7 @@ SdlPlatform::VideoSubsystem::~VideoSubsystem() {
     SDL_Quit();
 }
 
-SdlPlatform::SdlPlatform() {
+SdlPlatform::SdlPlatform() : behind_(static_cast<int64_t>(SDL_GetTicks64())) {
     // SDL turns text input on by itself; it stays off until a text box has the focus.
     SDL_StopTextInput();
 }
@@ -77,7 +74,11 @@ SdlPlatform::~SdlPlatform() {
 // ---- clock and screen ----
 
 int64_t SdlPlatform::now() {
-    return static_cast<int64_t>(SDL_GetTicks64());
+    return clock_;
+}
+
+int64_t SdlPlatform::liveClock() const {
+    return std::max(clock_, static_cast<int64_t>(SDL_GetTicks64()) - behind_);
 }
 
 int SdlPlatform::screenWidth() {
@@ -245,71 +246,95 @@ void SdlPlatform::reapChildren() {
 
 // ---- events ----
 
-bool SdlPlatform::isVisibleWindow(Uint32 window_id) {
-    const Window* w = findBySdlId(window_id);
-    return w && w->visible;
+bool SdlPlatform::isVisibleWindow(Input& input, Uint32 window_id) {
+    int id = 0;
+    return findBySdlId(window_id, &id) && id == input.visibleWindow();
 }
 
-void SdlPlatform::pumpEvents(App& app, int timeout_ms) {
+bool SdlPlatform::waitEvent(const Input& input, SDL_Event& ev) {
+    const int64_t deadline = input.nextDeadline();
+    if (deadline == Input::kNever) return SDL_WaitEvent(&ev) != 0;
+    constexpr int64_t kLongest = 24 * 60 * 60 * 1000;
+    const int64_t ms = std::clamp<int64_t>(deadline - liveClock(), 0, kLongest);
+    return SDL_WaitEventTimeout(&ev, static_cast<int>(ms)) != 0;
+}
+
+void SdlPlatform::advanceClock(Input& input) {
+    const int64_t live = liveClock();
+    const int64_t due = input.nextDeadline();
+    if (due > live) {
+        clock_ = live;
+        return;
+    }
+    // A late timer fires at its own deadline and the clock stays there: the game loses the time
+    // the timer was late by instead of catching up in a burst, and a timer fires at the same
+    // instant of the game's clock as in the script driver, which is what makes a recorded
+    // session play again tick for tick. Timers due later wait for the next wake-up.
+    const int64_t at = std::max(clock_, due);
+    behind_ += live - at;
+    clock_ = at;
+    input.runTimers(at);
+}
+
+void SdlPlatform::pumpEvents(Input& input) {
     reapChildren();
     SDL_Event ev;
-    const int got =
-        timeout_ms < 0 ? SDL_WaitEvent(&ev) : SDL_WaitEventTimeout(&ev, std::max(timeout_ms, 0));
-    if (!got) return;
-    handle(app, ev);
-    while (app.running() && SDL_PollEvent(&ev))
-        handle(app, ev);
+    bool got = waitEvent(input, ev);
+    advanceClock(input);
+    while (got && input.visibleWindow() != Input::kNoWindow) {
+        handle(input, ev);
+        got = SDL_PollEvent(&ev) != 0;
+        if (got) advanceClock(input);
+    }
 
     // The input method shows its candidates under the text box that has the focus.
-    if (text_input_ && app.running()) {
-        if (forms::Form* f = app.visibleForm())
-            if (forms::TextBox* box = f->focused()) {
-                SDL_Rect r{box->absLeft(), box->absTop(), box->Width(), box->Height()};
-                SDL_SetTextInputRect(&r);
-            }
-    }
+    if (text_input_)
+        if (const auto r = input.textInputRect()) {
+            SDL_Rect rect{r->left, r->top, r->width, r->height};
+            SDL_SetTextInputRect(&rect);
+        }
 }
 
-void SdlPlatform::handle(App& app, const SDL_Event& ev) {
-    if (!app.running()) return;
+void SdlPlatform::handle(Input& input, const SDL_Event& ev) {
     switch (ev.type) {
         case SDL_QUIT:
             // Asked to end (a signal, the session closing): close windows until none is left.
-            for (int i = 0; i < 4 && app.running(); ++i)
-                app.closeWindow();
+            for (int i = 0; i < 4 && input.visibleWindow() != Input::kNoWindow; ++i)
+                input.closeWindow();
             break;
         case SDL_WINDOWEVENT:
-            handleWindowEvent(app, ev.window);
+            handleWindowEvent(input, ev.window);
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
-            if (!isVisibleWindow(ev.button.windowID)) break;
+            if (!isVisibleWindow(input, ev.button.windowID)) break;
             int button = 0;
-            if (ev.button.button == SDL_BUTTON_LEFT) button = forms::kLeft;
-            if (ev.button.button == SDL_BUTTON_RIGHT) button = forms::kRight;
-            if (ev.button.button == SDL_BUTTON_MIDDLE) button = forms::kMiddle;
+            if (ev.button.button == SDL_BUTTON_LEFT) button = Input::kLeftButton;
+            if (ev.button.button == SDL_BUTTON_RIGHT) button = Input::kRightButton;
+            if (ev.button.button == SDL_BUTTON_MIDDLE) button = Input::kMiddleButton;
             if (button == 0) break;
             if (ev.type == SDL_MOUSEBUTTONDOWN)
-                app.mouseDown(ev.button.x, ev.button.y, button);
+                input.mouseDown(ev.button.x, ev.button.y, button);
             else
-                app.mouseUp(ev.button.x, ev.button.y, button);
+                input.mouseUp(ev.button.x, ev.button.y, button);
             break;
         }
         case SDL_MOUSEMOTION:
-            if (isVisibleWindow(ev.motion.windowID)) app.mouseMove(ev.motion.x, ev.motion.y);
+            if (isVisibleWindow(input, ev.motion.windowID))
+                input.mouseMove(ev.motion.x, ev.motion.y);
             break;
         case SDL_KEYDOWN:
-            if (isVisibleWindow(ev.key.windowID)) handleKey(app, ev.key);
+            if (isVisibleWindow(input, ev.key.windowID)) handleKey(input, ev.key);
             break;
         case SDL_TEXTINPUT:
-            if (isVisibleWindow(ev.text.windowID)) handleText(app, ev.text.text);
+            if (isVisibleWindow(input, ev.text.windowID)) handleText(input, ev.text.text);
             break;
         case SDL_TEXTEDITING:
-            if (isVisibleWindow(ev.edit.windowID)) app.composeText(ev.edit.text);
+            if (isVisibleWindow(input, ev.edit.windowID)) input.composeText(ev.edit.text);
             break;
         case SDL_TEXTEDITING_EXT:
             if (ev.editExt.text) {
-                if (isVisibleWindow(ev.editExt.windowID)) app.composeText(ev.editExt.text);
+                if (isVisibleWindow(input, ev.editExt.windowID)) input.composeText(ev.editExt.text);
                 SDL_free(ev.editExt.text);
             }
             break;
@@ -325,7 +350,7 @@ void SdlPlatform::handle(App& app, const SDL_Event& ev) {
     }
 }
 
-void SdlPlatform::handleWindowEvent(App& app, const SDL_WindowEvent& ev) {
+void SdlPlatform::handleWindowEvent(Input& input, const SDL_WindowEvent& ev) {
     int id = 0;
     Window* w = findBySdlId(ev.windowID, &id);
     if (!w) return;
@@ -334,8 +359,8 @@ void SdlPlatform::handleWindowEvent(App& app, const SDL_WindowEvent& ev) {
             draw(*w);
             break;
         case SDL_WINDOWEVENT_MOVED: {
-            if (!w->visible) break;
-            // Our own moves come back as events too; only the player's are news to the app.
+            if (id != input.visibleWindow()) break;
+            // Our own moves come back as events too; only the player's are news to the program.
             const FrameExtents f = bordersOf(w->window.get());
             const int left = ev.data1 - f.left;
             const int top = ev.data2 - f.top;
@@ -343,49 +368,47 @@ void SdlPlatform::handleWindowEvent(App& app, const SDL_WindowEvent& ev) {
                 w->left = left;
                 w->top = top;
                 w->placed_with = f;
-                app.windowMoved(left, top);
+                input.windowMoved(left, top);
             }
             break;
         }
         case SDL_WINDOWEVENT_CLOSE:
-            if (w->visible) app.closeWindow();
+            if (id == input.visibleWindow()) input.closeWindow();
             break;
         default:
             break;
     }
 }
 
-void SdlPlatform::handleKey(App& app, const SDL_KeyboardEvent& ev) {
+void SdlPlatform::handleKey(Input& input, const SDL_KeyboardEvent& ev) {
     switch (ev.keysym.sym) {
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
-            app.keyPress(13);
+            input.keyPress(13);
             return;
         case SDLK_ESCAPE:
-            app.keyPress(27);
+            input.keyPress(27);
             return;
         case SDLK_BACKSPACE:
-            app.keyPress(8);
+            input.keyPress(8);
             return;
         default:
             break;
     }
     // While text input is on, printable keys come as text instead.
     if (SDL_IsTextInputActive()) return;
-    if (int code = printableKey(ev.keysym)) app.keyPress(code);
+    if (int code = printableKey(ev.keysym)) input.keyPress(code);
 }
 
-void SdlPlatform::handleText(App& app, const char* text) {
-    forms::Form* f = app.visibleForm();
-    if (!f) return;
-    if (f->focused()) {
-        app.typeText(text);
+void SdlPlatform::handleText(Input& input, const char* text) {
+    if (input.textInputRect()) {
+        input.typeText(text);
         return;
     }
     // Text that arrives after the box lost the focus is a row of key presses.
-    for (const char* p = text; *p && app.running(); ++p) {
+    for (const char* p = text; *p && input.visibleWindow() != Input::kNoWindow; ++p) {
         const auto c = static_cast<unsigned char>(*p);
-        if (c >= 32 && c < 127) app.keyPress(c);
+        if (c >= 32 && c < 127) input.keyPress(c);
     }
 }
 

@@ -11,11 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/Input.h"
 #include "platform/Platform.h"
 
 namespace korvane {
-
-class App;
 
 // SDL itself could not start; the game cannot run without a display.
 struct SdlError : std::runtime_error {
@@ -50,9 +49,10 @@ class SdlPlatform : public Platform {
 
     void openUrl(const std::string& url) override;
 
-    // Waits up to timeout_ms (negative: until something happens) for an event, then hands
-    // that event and every other pending one to the app.
-    void pumpEvents(App& app, int timeout_ms);
+    // Sleeps until the next event or the next timer, whichever comes first, then hands the
+    // program that event and every other pending one. Before each, the clock moves on and the
+    // timers due by then fire, as the script driver's `wait` fires them.
+    void pumpEvents(Input& input);
 
     bool audioOpen() const { return audio_open_; }
 
@@ -93,16 +93,23 @@ class SdlPlatform : public Platform {
     FrameExtents bordersOf(SDL_Window* w);
     void place(Window& w);
     void draw(Window& w);
-    void handle(App& app, const SDL_Event& ev);
-    void handleWindowEvent(App& app, const SDL_WindowEvent& ev);
-    void handleKey(App& app, const SDL_KeyboardEvent& ev);
-    void handleText(App& app, const char* text);
-    bool isVisibleWindow(Uint32 window_id);
+    int64_t liveClock() const;
+    bool waitEvent(const Input& input, SDL_Event& ev);
+    void advanceClock(Input& input);
+    void handle(Input& input, const SDL_Event& ev);
+    void handleWindowEvent(Input& input, const SDL_WindowEvent& ev);
+    void handleKey(Input& input, const SDL_KeyboardEvent& ev);
+    void handleText(Input& input, const char* text);
+    bool isVisibleWindow(Input& input, Uint32 window_id);
     void reapChildren();
     bool openAudio();
     void closeAudio();
 
     VideoSubsystem video_;
+    // The game's clock: it starts at 0, stands still while the program handles an event, and
+    // falls behind SDL's clock by the time timers were late (clock = SDL ticks - behind).
+    int64_t clock_ = 0;
+    int64_t behind_ = 0;
     std::map<int, Window> windows_;
     FrameExtents known_frame_;  // the last frame a shown window reported
     bool text_input_ = false;

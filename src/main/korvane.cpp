@@ -1,0 +1,75 @@
+// korvane [--record FILE]: the game on the real machine.
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <random>
+
+#include "app/App.h"
+#include "forms/Text.h"
+#include "main/Recorder.h"
+#include "platform/sdl/SdlPlatform.h"
+
+namespace {
+
+// The folder of the running executable: the stages and sounds live beside it.
+std::string exeFolder() {
+    std::error_code ec;
+    auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string(".") : p.parent_path().string();
+}
+
+int usage() {
+    std::cerr << "usage: korvane [--record FILE]\n";
+    return 2;
+}
+
+// Sleeps until the next timer or the next event; nothing runs while nothing happens.
+void play(korvane::App& app, korvane::SdlPlatform& platform, korvane::Input& input) {
+    app.start();
+    while (app.running()) {
+        platform.pumpEvents(input);
+        app.settle();
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::optional<std::string> record;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--record" && i + 1 < argc && !record)
+            record = argv[++i];
+        else
+            return usage();
+    }
+    std::ofstream script;
+    korvane::AppOptions options{exeFolder(), std::nullopt};
+    if (record) {
+        script.open(*record, std::ios::trunc);
+        if (!script) {
+            std::cerr << "korvane: cannot write " << *record << "\n";
+            return 1;
+        }
+        // A recorded session seeds every game window with a number the script keeps.
+        options.seed = std::random_device{}();
+    }
+    try {
+        korvane::SdlPlatform platform;
+        korvane::App app(platform, options);
+        if (!record) {
+            play(app, platform, app);
+        } else {
+            korvane::Recorder recorder(app, platform, script, *options.seed);
+            play(app, platform, recorder);
+        }
+        return 0;
+    } catch (const korvane::forms::FontError& e) {
+        std::cerr << "korvane: " << e.what() << "\n";
+        return 1;
+    } catch (const korvane::SdlError& e) {
+        std::cerr << "korvane: " << e.what() << "\n";
+        return 1;
+    }
+}

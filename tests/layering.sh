@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The layers hold: no file of the program (src/app, src/title, src/game, src/assets) includes
+# an SDL header or reads a clock, the driver uses nothing of SDL but the text rendering's
+# surfaces, and only the game links SDL2_mixer and SDL's video.
+# usage: layering.sh SOURCE_DIR KORVANE KORVANE_SIM [OTHER_PROGRAM_WITHOUT_THE_EDGE...]
+set -euo pipefail
+src=${1:?usage: layering.sh SOURCE_DIR KORVANE KORVANE_SIM [...]}
+game=${2:?}
+shift 2
+failed=0
+fail() { echo "FAIL: $*" >&2; failed=1; }
+
+# Lines of C++ files under the given folders that reach SDL or a clock, comments left out.
+forbidden() {
+    find "$@" -type f \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 -r perl -ne '
+        s{//.*}{};
+        my $why =
+            m{#\s*include\s*[<"](SDL2?/|SDL[_.]|chrono|ctime|time\.h|sys/time\.h)} ? "includes $1" :
+            m{\b(SDL_\w+|Mix_\w+)} ? "calls $1" :
+            m{\b(std::chrono|steady_clock|system_clock|high_resolution_clock|file_clock)\b} ? "reads $1" :
+            m{(?:^|[^\w.>:]|std::|\W::)(time|clock|clock_gettime|gettimeofday|timespec_get|ftime)\s*\(} ? "reads $1()" :
+            "";
+        print "$ARGV:$.: $why\n" if $why;
+        close ARGV if eof;'
+}
+
+# The check itself catches what it is for.
+fixture=$(mktemp -d)
+trap 'rm -rf "$fixture"' EXIT
+while IFS= read -r line; do
+    printf '%s\n' "$line" >"$fixture/case.cpp"
+    [[ -n "$(forbidden "$fixture")" ]] || fail "the check misses: $line"
+done <<'CASES'
+#include <SDL2/SDL.h>
+#include "SDL_mixer.h"
+#include <chrono>
+#include <ctime>
+auto t = std::chrono::steady_clock::now();
+const auto s = time(nullptr);
+long c = std::time(0);
+clock_gettime(CLOCK_MONOTONIC, &ts);
+gettimeofday(&tv, nullptr);
+Uint64 t = SDL_GetTicks64();
+CASES
+while IFS= read -r line; do
+    printf '%s\n' "$line" >"$fixture/case.cpp"
+    [[ -z "$(forbidden "$fixture")" ]] || fail "the check takes this for a clock: $line"
+done <<'CASES'
+// the time (in ms) since the load
+int64_t now = platform().now();
+t->setInterval(time);
+int spawnTime(int level);
+CASES
+
+# The program's own sources.
+found=$(forbidden "$src/src/app" "$src/src/title" "$src/src/game" "$src/src/assets")
+[[ -z "$found" ]] || fail "the program reaches SDL or a clock:"$'\n'"$found"
+# The edge knows the program only through its interface.
+edge=$(grep -rlE '#\s*include\s*"(app|title|game|assets)/' "$src/src/platform" || true)
+[[ -z "$edge" ]] || fail "the platform includes the program: $edge"
+
+# The built programs: what each one takes from SDL. The text rendering needs SDL2_ttf and
+# SDL's surfaces; windows, events, timers and sound belong to the game's edge alone.
+sdl_symbols() { nm -D --undefined-only "$1" | awk '{print $2}' | grep -E '^(SDL|Mix)_' || true; }
+[[ -n "$(sdl_symbols "$game" | grep -E '^Mix_')" ]] || fail "$game does not use SDL2_mixer: is nm working?"
+[[ -n "$(sdl_symbols "$game" | grep -xE 'SDL_CreateWindow')" ]] || fail "$game opens no window?"
+for program in "$@"; do
+    extra=$(sdl_symbols "$program" | grep -vE '^SDL_(\w*Surface\w*|RW\w+|GetError|free|malloc)$' || true)
+    [[ -z "$extra" ]] || fail "$(basename "$program") uses SDL beyond the text rendering:"$'\n'"$extra"
+done
+
+((failed == 0)) || exit 1
+echo "PASS: the program reaches no SDL and no clock; only the game links the edge"
