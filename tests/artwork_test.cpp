@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -92,6 +95,38 @@ void expectMaskedSprite(const Picture& ground, const Picture& sheet, int mx, int
                               << dst.pixel(x, y) << ", expected " << want;
         }
     EXPECT_EQ(wrong, 0) << what;
+}
+
+// CIE L* (D65) of one sRGB pixel: 0 black, 100 white. What a viewer without
+// colour, or a washed-out screen, still tells apart.
+double lightness(uint32_t p) {
+    auto linear = [](uint32_t v) {
+        double c = v / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    double y = 0.2126 * linear(p >> 16 & 0xFF) + 0.7152 * linear(p >> 8 & 0xFF) +
+               0.0722 * linear(p & 0xFF);
+    double f = y > 216.0 / 24389.0 ? std::cbrt(y) : (24389.0 / 27.0 * y + 16.0) / 116.0;
+    return 116.0 * f - 16.0;
+}
+
+// Mean L* of the pixels of a 30 by 30 cell at (ox, oy) that `keep(x, y)` picks.
+template <class Keep>
+double meanLightness(const Picture& sheet, int ox, int oy, Keep keep) {
+    double sum = 0;
+    int n = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 30; ++x)
+            if (keep(x, y)) {
+                sum += lightness(sheet.pixel(ox + x, oy + y));
+                ++n;
+            }
+    return n ? sum / n : 0;
+}
+
+// The one-pixel ring `r` steps in from the edge of a 30 by 30 cell.
+auto ring(int r) {
+    return [r](int x, int y) { return std::min(std::min(x, y), std::min(29 - x, 29 - y)) == r; };
 }
 
 TEST(Artwork, EmbeddedPicturesAreTheCommittedFilesAtTheirSizes) {
@@ -227,6 +262,68 @@ TEST(Artwork, MaskedSpritesKeepTheGroundAroundThemAndTheirOwnColours) {
                                "horizontal " + what);
         }
     }
+}
+
+// Green, red and blue blocks and orbs differ in lightness, not only in hue, and
+// the appearing frames keep the same order.
+TEST(Artwork, ColoursDifferInLightness) {
+    const Picture& isi = picture(Pic::Isi);
+    auto whole = [](int, int) { return true; };
+    // The ball of an orb, inside its shadow and away from the stone.
+    auto ball = [](int x, int y) {
+        double dx = x + 0.5 - 15, dy = y + 0.5 - 15;
+        return dx * dx + dy * dy <= 81;
+    };
+    const char* names[3] = {"red", "green", "blue"};
+    for (int firstColumn : {0, 7}) {
+        SCOPED_TRACE(firstColumn == 0 ? "blocks" : "orbs");
+        double l[3];
+        for (int h = 0; h < 3; ++h)
+            l[h] = firstColumn == 0 ? meanLightness(isi, 30 * h, 0, whole)
+                                    : meanLightness(isi, 30 * (firstColumn + h), 0, ball);
+        std::ostringstream figures;
+        for (int h = 0; h < 3; ++h)
+            figures << names[h] << " L* " << l[h] << "  ";
+        SCOPED_TRACE(figures.str());
+        std::cout << (firstColumn == 0 ? "blocks: " : "orbs:   ") << figures.str() << "\n";
+        EXPECT_GE(l[1] - l[0], 15) << "green over red";
+        EXPECT_GE(l[0] - l[2], 15) << "red over blue";
+        for (int row = 1; row <= 4; ++row) {
+            double a[3];
+            for (int h = 0; h < 3; ++h)
+                a[h] = meanLightness(isi, 30 * (firstColumn + h), 30 * row, whole);
+            EXPECT_GT(a[1], a[0]) << "appearing row " << row << ": green over red";
+            EXPECT_GT(a[0], a[2]) << "appearing row " << row << ": red over blue";
+        }
+    }
+}
+
+// Every settled tile stands out from every ground: one of its three outer rings
+// differs from the ground's outer ring by at least 15 in L*.
+TEST(Artwork, EverySettledTileStandsOutOnEveryGround) {
+    const Picture& isi = picture(Pic::Isi);
+    const Picture& zimen = picture(Pic::Zimen);
+    std::ostringstream table;
+    table << "kind  ground 0..5 (largest ring difference in L*)\n";
+    double lowest = 1e9;
+    int under = 0;
+    for (int k = 1; k <= 10; ++k) {
+        table << (k < 10 ? " " : "") << k << "   ";
+        for (int g = 0; g < 6; ++g) {
+            double ground = meanLightness(zimen, 0, 30 * g, ring(0));
+            double best = 0;
+            for (int r = 0; r < 3; ++r)
+                best = std::max(best,
+                                std::fabs(meanLightness(isi, 30 * (k - 1), 0, ring(r)) - ground));
+            table << " " << static_cast<int>(std::lround(best));
+            lowest = std::min(lowest, best);
+            if (best < 15) ++under;
+        }
+        table << "\n";
+    }
+    EXPECT_EQ(under, 0) << table.str();
+    EXPECT_GE(lowest, 15) << table.str();
+    std::cout << table.str() << "lowest " << lowest << "\n";
 }
 
 TEST(Artwork, CellsThatMustBeToldApartDiffer) {

@@ -1,15 +1,20 @@
 // Checks the six sound cues in oto/ as the mixer will load them: a plain
 // RIFF/WAVE PCM file, mono 16-bit at a rate the mixer accepts, short enough,
-// with headroom below full scale and silent ends (no click on start or stop).
+// with headroom below full scale and silent ends (no click on start or stop);
+// and, as a set, balanced in loudness and free of a shrill top.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <complex>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -108,6 +113,91 @@ bool readWav(const std::string& path, Wav& out) {
     return true;
 }
 
+std::string cuePath(const char* file) {
+    return std::string(KORVANE_SOURCE_DIR) + "/oto/" + file;
+}
+
+// The loudness a player hears when the cue is at its loudest: the RMS of its
+// loudest 100 ms, in dB below full scale.
+double loudestDecibels(const Wav& wav) {
+    const std::size_t window = wav.sampleRate / 10;
+    std::vector<double> sq(wav.samples.size() + 1, 0.0);
+    for (std::size_t i = 0; i < wav.samples.size(); ++i) {
+        const double v = wav.samples[i] / 32768.0;
+        sq[i + 1] = sq[i] + v * v;
+    }
+    double best = 0;
+    for (std::size_t i = 0; i + window <= wav.samples.size() || i == 0; ++i) {
+        const std::size_t end = std::min(i + window, wav.samples.size());
+        best = std::max(best, (sq[end] - sq[i]) / static_cast<double>(window));
+        if (end == wav.samples.size()) break;
+    }
+    return 10.0 * std::log10(std::max(best, 1e-12));
+}
+
+void fft(std::vector<std::complex<double>>& a) {
+    const std::size_t n = a.size();
+    for (std::size_t i = 1, j = 0; i < n; ++i) {
+        std::size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j) std::swap(a[i], a[j]);
+    }
+    for (std::size_t len = 2; len <= n; len <<= 1) {
+        const std::complex<double> w = std::polar(1.0, -2.0 * M_PI / static_cast<double>(len));
+        for (std::size_t i = 0; i < n; i += len) {
+            std::complex<double> wk = 1;
+            for (std::size_t k = 0; k < len / 2; ++k, wk *= w) {
+                const std::complex<double> u = a[i + k], v = a[i + k + len / 2] * wk;
+                a[i + k] = u + v;
+                a[i + k + len / 2] = u - v;
+            }
+        }
+    }
+}
+
+// The cue's power spectrum, averaged over Hann windows of 2048 samples that
+// overlap by half; bin b is at b * rate / 2048 Hz.
+std::vector<double> powerSpectrum(const Wav& wav) {
+    constexpr std::size_t kN = 2048;
+    std::vector<double> power(kN / 2, 0.0);
+    std::vector<std::int16_t> s = wav.samples;
+    s.resize(std::max(s.size(), kN), 0);
+    for (std::size_t at = 0; at + kN <= s.size(); at += kN / 2) {
+        std::vector<std::complex<double>> frame(kN);
+        for (std::size_t i = 0; i < kN; ++i)
+            frame[i] = s[at + i] * (0.5 - 0.5 * std::cos(2.0 * M_PI * i / kN));
+        fft(frame);
+        for (std::size_t b = 0; b < kN / 2; ++b)
+            power[b] += std::norm(frame[b]);
+    }
+    return power;
+}
+
+struct CueFigures {
+    double loudness;  // dBFS, loudest 100 ms
+    double topPeak;   // strongest bin above 8 kHz, dB under the strongest bin
+    double aboveSix;  // share of the power above 6 kHz, dB
+};
+
+CueFigures measure(const Wav& wav) {
+    CueFigures f{};
+    f.loudness = loudestDecibels(wav);
+    const std::vector<double> p = powerSpectrum(wav);
+    const double binHz = wav.sampleRate / 2048.0;
+    double all = 0, top = 0, total = 0, high = 0;
+    for (std::size_t b = 1; b < p.size(); ++b) {
+        all = std::max(all, p[b]);
+        total += p[b];
+        if (b * binHz > 8000) top = std::max(top, p[b]);
+        if (b * binHz > 6000) high += p[b];
+    }
+    f.topPeak = 10.0 * std::log10(all / std::max(top, 1e-30));
+    f.aboveSix = 10.0 * std::log10(std::max(high, 1e-30) / total);
+    return f;
+}
+
 struct Cue {
     const char* file;
     double maxSeconds;
@@ -122,7 +212,7 @@ class SoundFile : public ::testing::TestWithParam<Cue> {};
 TEST_P(SoundFile, IsShortCleanMonoPcm) {
     const Cue& cue = GetParam();
     Wav wav;
-    ASSERT_TRUE(readWav(std::string(KORVANE_SOURCE_DIR) + "/oto/" + cue.file, wav));
+    ASSERT_TRUE(readWav(cuePath(cue.file), wav));
 
     EXPECT_EQ(wav.format, 1) << "not integer PCM";
     EXPECT_EQ(wav.channels, 1);
@@ -148,6 +238,39 @@ TEST_P(SoundFile, IsShortCleanMonoPcm) {
     constexpr int kQuiet = 64;
     EXPECT_LE(std::abs(static_cast<int>(wav.samples.front())), kQuiet);
     EXPECT_LE(std::abs(static_cast<int>(wav.samples.back())), kQuiet);
+}
+
+// The cues as a set: none drowns another. The burst is heard over the thunder it
+// rides on, the most frequent cue is not the loudest, and none has a shrill top.
+TEST(SoundFiles, AreBalancedAndWithoutAShrillTop) {
+    const char* files[] = {"Raimei.wav", "Break.wav", "Toru.wav",
+                           "Oku.wav",    "Title.wav", "Load.wav"};
+    std::ostringstream table;
+    table << "cue          loudest 100 ms   top peak under max   power above 6 kHz\n";
+    double lo = 1e9, hi = -1e9, raimei = 0, brk = 0, load = 0;
+    for (const char* file : files) {
+        Wav wav;
+        ASSERT_TRUE(readWav(cuePath(file), wav));
+        const CueFigures f = measure(wav);
+        table << file << "\t" << f.loudness << " dBFS\t" << f.topPeak << " dB\t" << f.aboveSix
+              << " dB\n";
+        lo = std::min(lo, f.loudness);
+        hi = std::max(hi, f.loudness);
+        if (std::string(file) == "Raimei.wav") raimei = f.loudness;
+        if (std::string(file) == "Break.wav") brk = f.loudness;
+        if (std::string(file) == "Load.wav") load = f.loudness;
+        // Nothing above 8 kHz comes within 30 dB of the cue's strongest component.
+        EXPECT_GE(f.topPeak, 30) << file;
+    }
+    std::cout << table.str();
+    EXPECT_LE(hi - lo, 6) << table.str();
+    EXPECT_GE(brk, raimei - 3) << table.str();
+    // Load plays sixteen times at the start of every endless game: it sits in the
+    // softer half of the set and keeps its power low.
+    EXPECT_LE(load, (lo + hi) / 2) << table.str();
+    Wav wav;
+    ASSERT_TRUE(readWav(cuePath("Load.wav"), wav));
+    EXPECT_LE(measure(wav).aboveSix, -20) << table.str();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cues, SoundFile,

@@ -144,17 +144,23 @@ Col stoneAt(int x, int y, uint32_t seed) {
 }
 
 // A square tile of one material with a bevel: light top and left edges,
-// dark bottom and right edges.
+// dark bottom and right edges, inside a near-black outline. The outline
+// parts the tile from a light ground, the lit bevel from a dark one.
 void tile(Image& img, int ox, int oy, bool sand, uint32_t seed) {
+    const Col outline = sand ? Col{46, 34, 20} : Col{14, 14, 18};
     for (int y = 0; y < kCell; ++y)
         for (int x = 0; x < kCell; ++x) {
             Col c = sand ? sandAt(x, y, seed) : stoneAt(x, y, seed);
             int dl = x, dt = y, dr = kCell - 1 - x, db = kCell - 1 - y;
             int m = std::min(std::min(dl, dt), std::min(dr, db));
-            if (m < 2) {
+            if (m == 0) {
+                c = outline;
+            } else if (m < 3) {
                 bool lit = (dt == m || dl == m) && !(dr == m && dr < dt) && !(db == m && db < dl);
-                double k = m == 0 ? 0.22 : 0.12;
-                c = lit ? mix(c, kWhite, k * 1.6) : scale(c, 1.0 - k * 2.2);
+                double k = m == 1 ? 1.0 : 0.6;
+                c = lit    ? mix(c, kWhite, k * (sand ? 0.4 : 0.5))
+                    : sand ? scale(c, 1.0 - k * 0.3)
+                           : mix(c, kWhite, k * 0.12);
             }
             img.setCol(ox + x, oy + y, c);
         }
@@ -162,7 +168,7 @@ void tile(Image& img, int ox, int oy, bool sand, uint32_t seed) {
 
 void drawBlock(Image& img, int ox, int oy, Hue h) {
     Col base = hueColour(h);
-    Col hi = mix(base, kWhite, 0.42), lo = scale(base, 0.52), half = scale(base, 0.8);
+    Col hi = mix(base, kWhite, 0.55), lo = scale(base, 0.7), half = scale(base, 0.86);
     Canvas cv(kCell, kCell);
     cairo_t* cr = cv.cr();
     setSource(cr, base);
@@ -197,9 +203,9 @@ void drawBlock(Image& img, int ox, int oy, Hue h) {
     cairo_rectangle(cr, b, b, 30 - 2 * b, 30 - 2 * b);
     cairo_fill(cr);
     cairo_pattern_destroy(g);
-    // Thin dark outline so neighbouring blocks stay apart.
+    // A near-black outline keeps neighbouring blocks apart and the block off a light ground.
     cairo_rectangle(cr, 0.5, 0.5, 29, 29);
-    setSource(cr, scale(base, 0.35), 0.8);
+    setSource(cr, Col{16, 14, 20});
     cairo_set_line_width(cr, 1);
     cairo_stroke(cr);
     img.blit(cv.toImage(base), ox, oy);
@@ -344,12 +350,12 @@ void drawOrb(Image& img, int ox, int oy, Hue h, double t, uint32_t seed) {
 Col hueColour(Hue h) {
     switch (h) {
         case Hue::Red:
-            return Col{206, 40, 40};
+            return Col{246, 86, 66};
         case Hue::Green:
-            return Col{112, 214, 96};
+            return Col{128, 232, 110};
         case Hue::Blue:
         default:
-            return Col{38, 64, 178};
+            return Col{34, 62, 186};
     }
 }
 

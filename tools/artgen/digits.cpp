@@ -48,6 +48,30 @@ void brushDash(cairo_t* cr, double x0, double x1, double y, double amp, double w
     cairo_fill(cr);
 }
 
+// The brush face's 7 carries a hooked serif on its bar that, at 25 pixels, reads
+// as a T. This one is painted as two brush strokes: a bar running right, then a
+// long diagonal falling back to the left, with nothing left of the bar's start.
+void sevenPath(cairo_t* cr, double ox, double ext[4]) {
+    auto stroke = [&](double x0, double y0, double cx, double cy, double x1, double y1, double r0,
+                      double r1) {
+        const int n = 48;
+        for (int i = 0; i <= n; ++i) {
+            double t = static_cast<double>(i) / n, u = 1 - t;
+            double x = u * u * x0 + 2 * u * t * cx + t * t * x1;
+            double y = u * u * y0 + 2 * u * t * cy + t * t * y1;
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, ox + x, y, r0 + (r1 - r0) * t, 0, 2 * kPi);
+        }
+    };
+    cairo_new_path(cr);
+    stroke(4.5, 7.8, 12, 6.2, 20.0, 5.6, 1.6, 2.0);
+    stroke(20.0, 5.6, 15.5, 18, 11.0, 34.5, 2.0, 1.6);
+    ext[0] = ox + 2.5;
+    ext[1] = 3.1;
+    ext[2] = 20;
+    ext[3] = 33.5;
+}
+
 }  // namespace
 
 Image makeSuzi() {
@@ -58,7 +82,10 @@ Image makeSuzi() {
     for (int d = 0; d < 10; ++d) {
         std::string s(1, static_cast<char>('0' + d));
         double ext[4];
-        fittedTextPath(cr, s, 25 * d, 0, 25, 40, 21, 33, 36, ext);
+        if (d == 7)
+            sevenPath(cr, 25 * d, ext);
+        else
+            fittedTextPath(cr, s, 25 * d, 0, 25, 40, 21, 33, 36, ext);
         cairo_path_t* path = cairo_copy_path(cr);
         // A dark red shadow behind, then the ink lit from above.
         cairo_save(cr);

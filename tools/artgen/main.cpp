@@ -6,7 +6,8 @@
 //       the repository's assets/ folder).
 //   korvane-artgen --contact SHEET.png [OUTDIR]
 //       Write a contact sheet: every picture at twice its size (nearest
-//       neighbour) on a grey ground, each labelled with its file name. With
+//       neighbour) on a grey ground, each labelled with its file name, and
+//       every settled tile on every ground as the board shows them. With
 //       OUTDIR the pictures themselves are written as well.
 //   korvane-artgen --icons THEMEDIR NAME
 //       Write the desktop icons into an icon theme folder (for the game:
@@ -51,6 +52,23 @@ std::vector<Named> paintAll() {
     out.push_back({"picSuzi.png", makeSuzi()});
     out.push_back({"picNokori.png", makeNokori()});
     out.push_back({"icon.png", makeIcon()});
+    return out;
+}
+
+// Every settled tile on every ground: one band per ground, the ten tiles in a
+// row with a cell of ground between them and above and below, as on a board.
+Image tilesOnGrounds(const Image& isi, const Image& zimen) {
+    const int cell = 30, cols = 21, rows = 3;
+    Image out(cols * cell, 6 * rows * cell);
+    for (int g = 0; g < 6; ++g)
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c) {
+                int x = c * cell, y = (g * rows + r) * cell;
+                if (r == 1 && c % 2 == 1)
+                    out.blitRect(isi, (c / 2) * cell, 0, cell, cell, x, y);
+                else
+                    out.blitRect(zimen, 0, g * cell, cell, cell, x, y);
+            }
     return out;
 }
 
@@ -149,7 +167,15 @@ int main(int argc, char** argv) {
             }
         }
     }
-    if (!contact.empty() && !contactSheet(pics).writePng(contact)) {
+    std::vector<Named> shown = pics;
+    auto named = [&](const char* file) -> const Image& {
+        return std::find_if(pics.begin(), pics.end(),
+                            [&](const Named& n) { return n.file == file; })
+            ->img;
+    };
+    shown.push_back(
+        {"tiles on every ground", tilesOnGrounds(named("picIsi.png"), named("picZimen.png"))});
+    if (!contact.empty() && !contactSheet(shown).writePng(contact)) {
         std::fprintf(stderr, "korvane-artgen: cannot write %s\n", contact.c_str());
         return 1;
     }

@@ -190,37 +190,35 @@ void makeTitles(Image& dark, Image& lit) {
     splat(cr, firstLeft + 6, 112, 21, 501);
     splat(cr, 438, 392, 25, 502);
 
-    // Compose the dark picture: shadow, ink, and a wet sheen on the ink.
+    // Compose both pictures: shadow, ink, and a wet sheen on the ink. The flash
+    // pales the wall but not the ink, which stays dark against it, as ink does.
     Image base = wall;
-    Image sheenMask(kW, kH);
+    Image flash(kW, kH);
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) {
             double a = ink.alpha(x, y);
             // Shadow cast down and to the left.
             int sx = x + 4, sy = y - 5;
             double sa = (sx < kW && sy >= 0) ? ink.alpha(sx, sy) : 0;
-            Col c = mix(base.col(x, y), scale(base.col(x, y), 0.35), sa * 0.8);
+            Col bare = mix(wall.col(x, y), scale(wall.col(x, y), 0.35), sa * 0.8);
             // Edge light: ink whose upper-right neighbour is bare wall.
             int ex = std::min(kW - 1, x + 2), ey = std::max(0, y - 2);
             double edge = a * (1 - ink.alpha(ex, ey));
             double grain = noise(x, y, 5, 77) - 0.5;
             Col inkCol = scale(Col{14, 12, 22}, 1 + 0.5 * grain);
             Col sheen = scale(Col{110, 140, 200}, wallLight(x, y) * 0.7);
-            c = mix(c, inkCol, a);
+            Col c = mix(bare, inkCol, a);
             c = mix(c, sheen, edge * 0.75);
             base.setCol(x, y, c);
-        }
 
-    // The flash: the same scene in pale cyan tones.
-    Image flash(kW, kH);
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) {
-            Col c = base.col(x, y);
-            double l = (0.3 * c.r + 0.59 * c.g + 0.11 * c.b) / 255.0;
+            double l = (0.3 * bare.r + 0.59 * bare.g + 0.11 * bare.b) / 255.0;
             double t = std::min(1.0, std::pow(l * 2.0, 0.75));
             Col pale = t < 0.5 ? mix(Col{22, 70, 90}, Col{128, 214, 228}, t * 2)
                                : mix(Col{128, 214, 228}, Col{236, 255, 255}, t * 2 - 1);
-            flash.setCol(x, y, pale);
+            Col flashInk = scale(Col{10, 30, 46}, 1 + 0.5 * grain);
+            Col f = mix(pale, flashInk, a);
+            f = mix(f, Col{150, 224, 236}, edge * 0.5);
+            flash.setCol(x, y, f);
         }
 
     dark = quantize(base, 256, true);

@@ -1,5 +1,6 @@
 #include "cues.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -13,6 +14,14 @@ namespace {
 constexpr double kFs = kSampleRate;
 // Final peak level: about -1 dBFS, leaving headroom for the mixer.
 constexpr double kPeak = 0.891;
+// The loudest 100 ms of each cue, in dBFS. The cues sit within a few dB of each
+// other; the burst a little over the thunder it rides on, so it is heard through
+// it, and the frequent tick, knock and shimmer a little under.
+constexpr double kThunderLoudness = -12.0;
+constexpr double kBreakLoudness = -11.5;
+constexpr double kToruLoudness = -14.0;
+constexpr double kOkuLoudness = -13.0;
+constexpr double kLoadLoudness = -14.5;
 
 std::size_t samplesFor(double seconds) {
     return static_cast<std::size_t>(std::lround(seconds * kFs));
@@ -22,10 +31,56 @@ double timeOf(std::size_t i) {
     return static_cast<double>(i) / kFs;
 }
 
+// The RMS of the loudest 100 ms, in dB below full scale: how loud a player
+// hears the cue, and the figure the cues are balanced by.
+double loudestDecibels(const Buffer& buf) {
+    const std::size_t window = samplesFor(0.1);
+    double sum = 0.0;
+    double best = 0.0;
+    for (std::size_t i = 0; i < buf.size(); ++i) {
+        sum += buf[i] * buf[i];
+        if (i >= window) sum -= buf[i - window] * buf[i - window];
+        best = std::max(best, sum);
+    }
+    return 10.0 * std::log10(std::max(best / static_cast<double>(window), 1e-12));
+}
+
+// Brings every sample within +-peak without clipping: the gain each sample
+// needs, held over 1.5 ms either side and then averaged over the same span, so
+// the gain falls smoothly before a peak and recovers smoothly after it.
+void limit(Buffer& buf, double peak) {
+    const std::size_t n = buf.size();
+    const std::size_t half = samplesFor(0.0015);
+    std::vector<double> need(n, 1.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double a = std::fabs(buf[i]);
+        if (a > peak) need[i] = peak / a;
+    }
+    std::vector<double> held(n, 1.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t lo = i > half ? i - half : 0;
+        const std::size_t hi = std::min(n - 1, i + half);
+        held[i] = *std::min_element(need.begin() + static_cast<std::ptrdiff_t>(lo),
+                                    need.begin() + static_cast<std::ptrdiff_t>(hi) + 1);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t lo = i > half ? i - half : 0;
+        const std::size_t hi = std::min(n - 1, i + half);
+        double sum = 0.0;
+        for (std::size_t j = lo; j <= hi; ++j) {
+            sum += held[j];
+        }
+        // Every held value in the span is at most need[i], so the mean is too.
+        buf[i] *= sum / static_cast<double>(hi - lo + 1);
+    }
+}
+
 // Final touch for every cue: remove any DC drift, fade both ends to exact
-// silence (no click when the mixer starts or stops the sound), bring the peak
-// to kPeak and round to 16-bit.
-std::vector<std::int16_t> master(Buffer buf, double fadeInSec, double fadeOutSec) {
+// silence (no click when the mixer starts or stops the sound), bring its
+// loudest 100 ms to `loudnessDb` with the peaks held under kPeak, and round
+// to 16-bit.
+std::vector<std::int16_t> master(Buffer buf, double fadeInSec, double fadeOutSec,
+                                 double loudnessDb) {
     const std::size_t n = buf.size();
 
     // One-pole DC blocker at about 12 Hz.
@@ -49,7 +104,15 @@ std::vector<std::int16_t> master(Buffer buf, double fadeInSec, double fadeOutSec
             0.5 - 0.5 * std::cos(kPi * static_cast<double>(j) / static_cast<double>(fadeOut));
     }
 
+    // Limiting takes a little loudness back, so aim again a few times.
     normalise(buf, kPeak);
+    for (int pass = 0; pass < 8; ++pass) {
+        const double gain = std::pow(10.0, (loudnessDb - loudestDecibels(buf)) / 20.0);
+        for (double& s : buf) {
+            s *= gain;
+        }
+        limit(buf, kPeak);
+    }
 
     std::vector<std::int16_t> pcm(n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -222,7 +285,7 @@ std::vector<std::int16_t> makeRaimei() {
         .crackLevel = 1.0,
         .crackDecay = 0.035,
         .crackHighpass = 900.0,
-        .crackLowpass = 9000.0,
+        .crackLowpass = 6000.0,
         .crackles = 18,
         .crackleSpan = 0.35,
         .rumbleOnset = 0.12,
@@ -234,7 +297,7 @@ std::vector<std::int16_t> makeRaimei() {
         .rollSpan = 1.45,
         .boomLevel = 0.8,
     };
-    return master(thunder(close), 0.001, 0.12);
+    return master(thunder(close), 0.001, 0.12, kThunderLoudness);
 }
 
 std::vector<std::int16_t> makeTitle() {
@@ -256,7 +319,7 @@ std::vector<std::int16_t> makeTitle() {
         .rollSpan = 1.7,
         .boomLevel = 0.9,
     };
-    return master(thunder(distant), 0.004, 0.2);
+    return master(thunder(distant), 0.004, 0.2, kThunderLoudness - 0.5);
 }
 
 // ------------------------------------------------------------------ burst
@@ -270,12 +333,14 @@ std::vector<std::int16_t> makeBreak() {
     Buffer crack(n, 0.0);
     {
         Svf hp;
+        Svf lp;
         const std::array<double, 4> at{0.001, 0.009, 0.017, 0.031};
         const std::array<double, 4> amp{1.0, 0.55, 0.35, 0.25};
         const std::array<double, 4> decay{0.011, 0.005, 0.004, 0.006};
         for (std::size_t i = 0; i < n; ++i) {
             const double t = timeOf(i);
-            const double x = hp.process(rng.noise(), 1800.0, 0.7, kFs).high;
+            const double x =
+                lp.process(hp.process(rng.noise(), 1800.0, 0.7, kFs).high, 6500.0, 0.7, kFs).low;
             double e = 0.0;
             for (std::size_t k = 0; k < at.size(); ++k) {
                 e += amp[k] * strike(t - at[k], 0.0004, decay[k]);
@@ -291,17 +356,18 @@ std::vector<std::int16_t> makeBreak() {
         for (std::size_t i = 0; i < n; ++i) {
             const double t = timeOf(i);
             phase += kTwoPi * sweep(190.0, 65.0, t / 0.07) / kFs;
-            thump[i] = std::sin(phase) * strike(t - 0.001, 0.001, 0.035);
+            thump[i] = std::sin(phase) * strike(t - 0.001, 0.001, 0.06);
         }
     }
 
     // Ring: inharmonic glass modes struck by the crack.
     Buffer ring(n, 0.0);
     {
-        const double f0 = 1650.0;
-        const std::array<double, 5> ratio{1.0, 2.32, 4.25, 6.63, 9.38};
-        const std::array<double, 5> amp{1.0, 0.75, 0.5, 0.35, 0.25};
-        const std::array<double, 5> decay{0.15, 0.11, 0.08, 0.05, 0.035};
+        // The modes stop below 8 kHz: higher ones only make it shrill.
+        const double f0 = 1400.0;
+        const std::array<double, 4> ratio{1.0, 2.32, 3.41, 4.25};
+        const std::array<double, 4> amp{1.0, 0.75, 0.5, 0.3};
+        const std::array<double, 4> decay{0.18, 0.13, 0.09, 0.06};
         for (std::size_t k = 0; k < ratio.size(); ++k) {
             const double f = f0 * ratio[k];
             const double ph = rng.uniform(0.0, kTwoPi);
@@ -316,12 +382,12 @@ std::vector<std::int16_t> makeBreak() {
     Buffer sparkle(n, 0.0);
     for (int g = 0; g < 80; ++g) {
         const double start = 0.004 + 0.34 * std::pow(rng.uniform(), 2.0);
-        const double f = rng.logUniform(2600.0, 9500.0);
+        const double f = rng.logUniform(2400.0, 6000.0);
         const double decay = rng.uniform(0.008, 0.04);
         const double amp = rng.uniform(0.3, 1.0) * std::exp(-start / 0.15);
         const double ph = rng.uniform(0.0, kTwoPi);
-        // An upper partial makes each grain glassy; keep it below Nyquist.
-        const double upper = f * 2.76 < 18000.0 ? 0.3 : 0.0;
+        // An upper partial makes each grain glassy; keep it out of the shrill top.
+        const double upper = f * 2.76 < 7500.0 ? 0.3 : 0.0;
         const std::size_t first = samplesFor(start);
         const std::size_t last = std::min(n, first + samplesFor(decay * 8.0));
         for (std::size_t i = first; i < last; ++i) {
@@ -339,7 +405,7 @@ std::vector<std::int16_t> makeBreak() {
         SmoothRandom grit(rng, 45.0, kFs);
         for (std::size_t i = 0; i < n; ++i) {
             const double t = timeOf(i);
-            const double x = bp.process(rng.noise(), 5200.0, 1.2, kFs).band;
+            const double x = bp.process(rng.noise(), 4200.0, 1.2, kFs).band;
             hiss[i] = x * strike(t - 0.002, 0.001, 0.06) * std::pow(grit.next(), 2.0);
         }
     }
@@ -353,30 +419,38 @@ std::vector<std::int16_t> makeBreak() {
     mixInto(out, ring, 0.4);
     mixInto(out, sparkle, 0.55);
     mixInto(out, hiss, 0.35);
-    return master(std::move(out), 0.0005, 0.04);
+    // Keep the glitter under 8 kHz, where it sparkles without hurting.
+    Svf top1;
+    Svf top2;
+    for (double& s : out) {
+        s = top2.process(top1.process(s, 7000.0, 0.6, kFs).low, 7000.0, 0.6, kFs).low;
+    }
+    return master(std::move(out), 0.0005, 0.04, kBreakLoudness);
 }
 
 // ------------------------------------------------------------------- tick
 
 std::vector<std::int16_t> makeToru() {
     Rng rng(0x7011ULL);
-    const double seconds = 0.1;
+    const double seconds = 0.14;
     const std::size_t n = samplesFor(seconds);
     Buffer out(n, 0.0);
     Svf hp;
+    Svf lp;
     double phase = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
         const double t = timeOf(i);
         // A short upward chirp reads as "lifted".
         const double f = sweep(2300.0, 3300.0, t / 0.012);
         phase += kTwoPi * f / kFs;
-        const double tone = std::sin(phase) * strike(t - 0.0005, 0.0006, 0.012) +
-                            0.35 * std::sin(phase * 2.3) * strike(t - 0.0005, 0.0004, 0.005);
-        const double click =
-            hp.process(rng.noise(), 3500.0, 0.7, kFs).high * strike(t - 0.0005, 0.0002, 0.0015);
+        const double tone = std::sin(phase) * strike(t - 0.0005, 0.0006, 0.022) +
+                            0.35 * std::sin(phase * 2.3) * strike(t - 0.0005, 0.0004, 0.006);
+        const double noise =
+            lp.process(hp.process(rng.noise(), 3500.0, 0.7, kFs).high, 7000.0, 0.7, kFs).low;
+        const double click = noise * strike(t - 0.0005, 0.0002, 0.0015);
         out[i] = tone + 0.45 * click;
     }
-    return master(std::move(out), 0.0005, 0.02);
+    return master(std::move(out), 0.0005, 0.03, kToruLoudness);
 }
 
 // ------------------------------------------------------------------ knock
@@ -416,7 +490,7 @@ std::vector<std::int16_t> makeOku() {
         const double x = body + 0.5 * thud + 1.2 * contact * strike(t, 0.0015, 0.004);
         out[i] = soften.process(x, 3000.0, 0.6, kFs).low;
     }
-    return master(std::move(out), 0.001, 0.03);
+    return master(std::move(out), 0.001, 0.03, kOkuLoudness);
 }
 
 // --------------------------------------------------------------- shimmer
@@ -428,9 +502,10 @@ std::vector<std::int16_t> makeLoad() {
 
     // Detuned pairs of partials on a sweep rising two octaves; the beating
     // between each pair and a quickening tremolo make the shimmer.
-    const std::array<double, 5> harmonic{1.0, 2.0, 3.0, 4.0, 6.0};
-    const std::array<double, 5> amp{1.0, 0.5, 0.33, 0.22, 0.12};
-    std::array<double, 10> phase{};
+    // The partials stay low: at the top of the sweep the highest is near 5 kHz.
+    const std::array<double, 3> harmonic{1.0, 2.0, 3.0};
+    const std::array<double, 3> amp{1.0, 0.42, 0.2};
+    std::array<double, 6> phase{};
     for (double& p : phase) {
         p = rng.uniform(0.0, kTwoPi);
     }
@@ -460,12 +535,12 @@ std::vector<std::int16_t> makeLoad() {
         out[i] = x * trem * env;
     }
 
-    // Glints near the top of the sweep.
+    // Soft glints near the top of the sweep.
     for (int g = 0; g < 16; ++g) {
         const double start = rng.uniform(0.12, 0.42);
-        const double f = rng.logUniform(3000.0, 7000.0);
+        const double f = rng.logUniform(2000.0, 4200.0);
         const double decay = rng.uniform(0.01, 0.03);
-        const double a = 0.12 * rng.uniform(0.5, 1.0) * (start / 0.42);
+        const double a = 0.07 * rng.uniform(0.5, 1.0) * (start / 0.42);
         const std::size_t first = samplesFor(start);
         const std::size_t last = std::min(n, first + samplesFor(decay * 8.0));
         for (std::size_t i = first; i < last; ++i) {
@@ -474,12 +549,16 @@ std::vector<std::int16_t> makeLoad() {
         }
     }
 
-    // A short echo gives it some air.
+    // A short echo gives it some air; a gentle low-pass takes the edge off.
     const std::size_t delay = samplesFor(0.045);
     for (std::size_t i = delay; i < n; ++i) {
         out[i] += 0.3 * out[i - delay];
     }
-    return master(std::move(out), 0.002, 0.02);
+    Svf soften;
+    for (double& s : out) {
+        s = soften.process(s, 3800.0, 0.6, kFs).low;
+    }
+    return master(std::move(out), 0.002, 0.02, kLoadLoudness);
 }
 
 std::span<const CueRecipe> allCues() {

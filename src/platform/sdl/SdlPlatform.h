@@ -5,10 +5,16 @@
 #include <SDL2/SDL_mixer.h>
 #include <sys/types.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Input.h"
@@ -24,7 +30,7 @@ struct SdlError : std::runtime_error {
 class SdlPlatform : public Platform {
   public:
     // Starts SDL's video; throws SdlError when there is no display. Sound starts with the
-    // first cue and is optional.
+    // first cue and is optional; the sound device is open only while cues play.
     SdlPlatform();
     ~SdlPlatform() override;
     SdlPlatform(const SdlPlatform&) = delete;
@@ -55,6 +61,16 @@ class SdlPlatform : public Platform {
     void pumpEvents(Input& input);
 
     bool audioOpen() const { return audio_open_; }
+    // Whether the sound device is open right now: it closes once nothing has played for
+    // kIdleClose, so a still game has no audio thread waking up.
+    bool audioDeviceOpen();
+
+    // Frames per mixer buffer, the delay between a cue's start and its first sound: 1024
+    // frames is 23 ms at 44.1 kHz. 512 underran under PulseAudio on a busy two-core machine.
+    static constexpr int kMixFrames = 1024;
+    // How long a restarted cue's running instance takes to fade out.
+    static constexpr int kFadeMs = 4;
+    static constexpr std::chrono::milliseconds kIdleClose{1500};
 
   private:
     struct SdlDeleter {
@@ -62,7 +78,7 @@ class SdlPlatform : public Platform {
         void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
         void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
         void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
-        void operator()(Mix_Chunk* c) const { Mix_FreeChunk(c); }
+        void operator()(Mix_Chunk* c) const;
     };
     template <class T>
     using Handle = std::unique_ptr<T, SdlDeleter>;
@@ -104,6 +120,11 @@ class SdlPlatform : public Platform {
     void reapChildren();
     bool openAudio();
     void closeAudio();
+    bool openDevice();
+    void closeDevice();
+    void closeWhenIdle(const Mix_Chunk& played);
+    void idleLoop();
+    static void fadeEffect(int channel, void* stream, int len, void* fade);
 
     VideoSubsystem video_;
     // The game's clock: it starts at 0, stands still while the program handles an event, and
@@ -114,14 +135,37 @@ class SdlPlatform : public Platform {
     FrameExtents known_frame_;  // the last frame a shown window reported
     bool text_input_ = false;
 
+    // Sound. audio_open_ says sound works at all (the first device opened); the device
+    // itself is opened again on demand after the idle closer shut it. Every mixer call is
+    // made under mixerMutex(), which the idle closer's thread takes too.
     bool audio_tried_ = false;
     bool audio_open_ = false;
+    bool device_open_ = false;
+    int device_rate_ = 0;
+    Uint16 device_format_ = 0;
+    int device_channels_ = 0;
+    // The fade of one channel, read by the mixer thread: the frame reached in the fade,
+    // or -1 while the channel plays at full level.
+    struct Fade {
+        std::atomic<int> frame{-1};
+        int length = 1;    // frames
+        int channels = 2;  // interleaved samples per frame
+    };
+    // Each cue owns two neighbouring channels: a restart fades out the instance on the
+    // live one and starts afresh on the other.
     struct Cue {
-        int channel = -1;
+        int channel = -1;  // the first of the two
+        int live = 0;      // 0 or 1: which of the two holds the latest start
+        Fade fade[2];
         Handle<Mix_Chunk> chunk;
     };
     std::map<std::string, Cue> cues_;
     int channels_used_ = 0;
+
+    std::condition_variable_any idle_wake_;
+    std::optional<std::chrono::steady_clock::time_point> idle_deadline_;
+    bool idle_quit_ = false;
+    std::thread idle_closer_;
 
     std::vector<pid_t> children_;
 };
