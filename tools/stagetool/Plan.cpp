@@ -77,7 +77,7 @@ bool record(const Position& start, const std::string& name, std::istream& plan, 
             action.path = way(p, from, to);
             if (action.path.size() < 2)
                 return fail("no way through empty cells from " + args[0] + " to " + args[1]);
-            p.cells[static_cast<size_t>(to)] = static_cast<int8_t>(kind);
+            p.cells[static_cast<size_t>(to)] = static_cast<int16_t>(kind);
             p.cells[static_cast<size_t>(from)] = 0;
         } else if (verb == "colour") {
             int cell = 0;
@@ -87,17 +87,17 @@ bool record(const Position& start, const std::string& name, std::istream& plan, 
                                   : std::end(kColours);
             if (args.size() != 2 || !parseCell(args[0], cell) || want == std::end(kColours))
                 return fail("write a colour as 'colour X,Y red|green|blue'");
-            int8_t& orb = p.cells[static_cast<size_t>(cell)];
+            int16_t& orb = p.cells[static_cast<size_t>(cell)];
             if (!isOrb(orb)) return fail("no orb at " + args[0]);
-            const int target = kRedOrb + static_cast<int>(want - std::begin(kColours));
+            const int target = orbFor(kRed + static_cast<int>(want - std::begin(kColours)));
             action.kind = Action::Recolour;
             action.cell = cell;
-            action.presses = (target - orb + 3) % 3;
-            orb = static_cast<int8_t>(target);
+            action.presses = presses(orb, target);
+            orb = static_cast<int16_t>(target);
         } else if (verb == "strike") {
             if (!args.empty()) return fail("'strike' takes nothing after it");
             action.side = p.side;
-            action.index = p.side == kTop || p.side == kBottom ? p.col : p.row;
+            action.index = bulbIndex(p.side, p.col, p.row);
             p = strike(p);
             ++out.strikes;
             out.cleared = p.empty();
