@@ -93,9 +93,15 @@ FrmGame& App::loadGame() {
     return *game_;
 }
 
+void App::startGame() {
+    loadGame().setVisible(true);
+    title_->setVisible(false);
+}
+
 void App::unloadGame() {
     if (!game_) return;
-    game_->Form_Unload();
+    title_->Move(game_->Left(), game_->Top());
+    title_->setVisible(true);
     game_gone_ = std::move(game_);
     // Its timers stop now; the object itself goes when the event is over.
     for (forms::Timer* t :
@@ -223,7 +229,11 @@ void App::settle() {
             }
         return;
     }
-    if (title_) sync(*title_, kTitleWindow);
+    if (title_) {
+        // The game may have moved the stage on: the picker shows what the module holds.
+        title_->ShowStageNo();
+        sync(*title_, kTitleWindow);
+    }
     if (game_) sync(*game_, kGameWindow);
     forms::Form* f = visibleForm();
     const bool want_text = f && f->focused() != nullptr;

@@ -57,7 +57,10 @@ class App {
     FrmGame* game() { return game_.get(); }
     // Creates the game window and runs its load handler.
     FrmGame& loadGame();
-    // Unloads the game window: its unload handler runs now, the window goes when the event ends.
+    // From the title to a new game window: the game loads, shows, and the title hides.
+    void startGame();
+    // Unloads the game window, the window going when the event ends, and shows the title
+    // where the game window stood.
     void unloadGame();
     // Unloads the title window, which ends the program.
     void unloadTitle();
