@@ -253,10 +253,7 @@ class NameBox : public RankingDialog {
                 if ((box.pixel(i, y) & 0xFF) < 0x80) return true;
         return false;
     }
-    void key(forms::Form::EditKey k) {
-        g_->editKey(k);
-        d_->app().settle();
-    }
+    void key(forms::Form::EditKey k) { d_->app().editKey(k); }
     // The box with the name's first `n` characters and the caret before them, for comparing.
     forms::Picture startOf(const std::vector<std::string>& chars, size_t n) {
         key(forms::Form::EditKey::End);

@@ -144,6 +144,11 @@ void App::keyPress(int code) {
     settle();
 }
 
+void App::editKey(forms::Form::EditKey key) {
+    if (auto* f = visibleForm()) f->editKey(key);
+    settle();
+}
+
 void App::typeText(const std::string& text) {
     if (auto* f = visibleForm()) f->typeText(text);
     settle();

@@ -72,6 +72,8 @@ class App {
     void mouseMove(int x, int y);
     void mouseUp(int x, int y, int button);
     void keyPress(int code);
+    // Home, End, the arrows and Delete, for the focused text box.
+    void editKey(forms::Form::EditKey key);
     void typeText(const std::string& text);
     void composeText(const std::string& text);
     // The player moved the visible window / pressed its close button.

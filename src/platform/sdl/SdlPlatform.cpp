@@ -367,6 +367,21 @@ void SdlPlatform::handleKey(App& app, const SDL_KeyboardEvent& ev) {
         case SDLK_BACKSPACE:
             app.keyPress(8);
             return;
+        case SDLK_HOME:
+            app.editKey(forms::Form::EditKey::Home);
+            return;
+        case SDLK_END:
+            app.editKey(forms::Form::EditKey::End);
+            return;
+        case SDLK_LEFT:
+            app.editKey(forms::Form::EditKey::Left);
+            return;
+        case SDLK_RIGHT:
+            app.editKey(forms::Form::EditKey::Right);
+            return;
+        case SDLK_DELETE:
+            app.editKey(forms::Form::EditKey::Delete);
+            return;
         default:
             break;
     }
