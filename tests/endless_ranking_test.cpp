@@ -1,5 +1,9 @@
 // The net ranking: its settings, the request it builds, and the dialog after an endless game.
+#include <iterator>
+
 #include "endless_support.h"
+#include "forms/Png.h"
+#include "forms/Text.h"
 #include "game/RankingConfig.h"
 
 namespace korvane::testing {
@@ -206,6 +210,123 @@ TEST_F(RankingDialog, NameStaysForTheLifeOfTheWindow) {
     clickOn(*d_, *g_->lblExit[1]);
     g_ = &startEndless(*d_);
     EXPECT_EQ(g_->txtName->Text(), "");
+}
+
+// The name box scrolls as a one-line edit box does: the caret stays in view while a long name
+// is typed, the start comes back with Home or with the caret moved left past the left edge,
+// and the text being composed stays in view the same way. Read from the driver's `shot`.
+class NameBox : public RankingDialog {
+  protected:
+    // The name box as the window shows it.
+    forms::Picture shot() {
+        const std::string file = dir_.path() + "/shot.png";
+        run(*d_, "shot " + file);
+        std::ifstream in(file, std::ios::binary);
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+        const auto image = forms::decodePng(bytes);
+        EXPECT_TRUE(image.has_value());
+        const forms::TextBox& b = *g_->txtName;
+        forms::Picture box(b.Width(), b.Height());
+        for (int y = 0; y < b.Height(); ++y)
+            for (int x = 0; x < b.Width(); ++x)
+                box.setPixel(x, y, image ? image->pixel(b.absLeft() + x, b.absTop() + y) : 0);
+        return box;
+    }
+    // The caret: the column inside the edge that is the text colour for a whole line height;
+    // -1 if there is none.
+    int caret(const forms::Picture& box) {
+        const forms::TextBox& b = *g_->txtName;
+        const int lh = d_->app().text().lineHeight(b.FontSize(), false),
+                  top = (b.Height() - lh) / 2;
+        for (int x = 1; x < box.width() - 1; ++x) {
+            bool line = true;
+            for (int y = top; y < top + lh && line; ++y)
+                line = box.pixel(x, y) == b.ForeColor();
+            if (line) return x;
+        }
+        return -1;
+    }
+    // Some of the text shows in the few columns left of x.
+    static bool inkLeftOf(const forms::Picture& box, int x) {
+        for (int i = std::max(1, x - 6); i < x; ++i)
+            for (int y = 1; y < box.height() - 1; ++y)
+                if ((box.pixel(i, y) & 0xFF) < 0x80) return true;
+        return false;
+    }
+    void key(forms::Form::EditKey k) { d_->app().editKey(k); }
+    // The box with the name's first `n` characters and the caret before them, for comparing.
+    forms::Picture startOf(const std::vector<std::string>& chars, size_t n) {
+        key(forms::Form::EditKey::End);
+        for (size_t i = 0; i < chars.size(); ++i)
+            run(*d_, "key 8");
+        std::string head;
+        for (size_t i = 0; i < n; ++i)
+            head += chars[i];
+        run(*d_, "type " + head);
+        key(forms::Form::EditKey::Home);
+        return shot();
+    }
+    // The first `w` columns of two pictures agree.
+    static bool sameLeft(const forms::Picture& a, const forms::Picture& b, int w) {
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < w; ++x)
+                if (a.pixel(x, y) != b.pixel(x, y)) return false;
+        return true;
+    }
+};
+
+TEST_F(NameBox, KeepsTheCaretInViewWhileTypingAndComesBackToTheStart) {
+    for (const std::string& name :
+         {std::string(20, 'W'), std::string("あいうえおかきくけこさしすせそたちつてと")}) {
+        SCOPED_TRACE(name);
+        start(kSettings);
+        const std::vector<std::string> chars = forms::utf8Chars(name);
+        const int width = g_->txtName->Width();
+        int last = -1;
+        for (const std::string& ch : chars) {
+            run(*d_, "type " + ch);
+            const forms::Picture box = shot();
+            last = caret(box);
+            ASSERT_GE(last, 1) << "no caret after " << g_->txtName->Text();
+            EXPECT_TRUE(inkLeftOf(box, last)) << g_->txtName->Text();
+        }
+        EXPECT_EQ(g_->txtName->Text(), name);
+        EXPECT_GT(last, width / 2);  // the end of the name, at the right
+
+        // Home: the start again, as a box holding only the start shows it.
+        key(forms::Form::EditKey::Home);
+        const forms::Picture home = shot();
+        EXPECT_EQ(caret(home), 3);
+        // The caret moved left character by character from the end: in view all the way, and
+        // the same start at the left edge.
+        key(forms::Form::EditKey::End);
+        EXPECT_EQ(caret(shot()), last);
+        for (size_t i = 0; i < chars.size(); ++i) {
+            key(forms::Form::EditKey::Left);
+            EXPECT_GE(caret(shot()), 1) << "caret at " << g_->txtName->caret();
+        }
+        EXPECT_TRUE(shot() == home);
+        const int head = d_->app().text().textWidth(chars[0] + chars[1] + chars[2] + chars[3],
+                                                    g_->txtName->FontSize(), false);
+        EXPECT_TRUE(sameLeft(home, startOf(chars, 5), 3 + head));
+    }
+}
+
+TEST_F(NameBox, KeepsTheCompositionInView) {
+    start(kSettings);
+    run(*d_, "type " + std::string(18, 'W'));
+    d_->app().composeText("にほんご");
+    const forms::Picture box = shot();
+    const int at = caret(box);
+    ASSERT_GE(at, 1);
+    // The underline of the text being composed ends at the caret.
+    const forms::TextBox& b = *g_->txtName;
+    const int lh = d_->app().text().lineHeight(b.FontSize(), false), top = (b.Height() - lh) / 2;
+    EXPECT_EQ(box.pixel(at - 1, top + lh - 1), forms::rgb(0, 0, 160));
+    // Committed, the name goes on from where the composition stood.
+    run(*d_, "type 日本");
+    EXPECT_GE(caret(shot()), 1);
+    EXPECT_EQ(g_->txtName->Text(), std::string(18, 'W') + "日本");
 }
 
 TEST_F(RankingDialog, NameBoxHasTheFocusWhenTheDialogComesUp) {

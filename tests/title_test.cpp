@@ -156,5 +156,23 @@ TEST(Title, TheStagePickerWrapsAtBothEnds) {
     }
 }
 
+// A press held for 100 ms opens the menu wherever it falls in the flicker, even when a tick
+// shows or hides the bright picture between the press and the release: the release belongs to
+// the picture that took the press. Start times are swept over six seconds in 10 ms steps.
+TEST(Title, EveryPressHeldAcrossTheFlickerOpensTheMenu) {
+    AppDir dir(1);
+    int changed = 0;  // presses whose release fell on the other picture
+    for (int start = 0; start < 6000; start += 10) {
+        Driver d(AppOptions{dir.path(), 1});
+        FrmTitle& t = d.app().title();
+        run(d, "wait " + std::to_string(start) + "\ndown 320 240");
+        const bool brightAtPress = t.picTitle[1]->Visible();
+        run(d, "wait 100");
+        changed += t.picTitle[1]->Visible() != brightAtPress;
+        EXPECT_EQ(run(d, "up 320 240\nstate title"), "title=mode\n") << "pressed at " << start;
+    }
+    EXPECT_GT(changed, 0);  // the sweep does cross the flicker's changes
+}
+
 }  // namespace
 }  // namespace korvane

@@ -97,9 +97,15 @@ FrmGame& App::loadGame() {
     return *game_;
 }
 
+void App::startGame() {
+    loadGame().setVisible(true);
+    title_->setVisible(false);
+}
+
 void App::unloadGame() {
     if (!game_) return;
-    game_->Form_Unload();
+    title_->Move(game_->Left(), game_->Top());
+    title_->setVisible(true);
     game_gone_ = std::move(game_);
     // Its timers stop now; the object itself goes when the event is over.
     for (forms::Timer* t :
@@ -152,6 +158,27 @@ void App::mouseUp(int x, int y, int button) {
 
 void App::keyPress(int code) {
     if (auto* f = visibleForm()) f->keyPress(code);
+    settle();
+}
+
+void App::editKey(EditKey key) {
+    using K = forms::Form::EditKey;
+    switch (key) {
+        case EditKey::Home:
+            return editKey(K::Home);
+        case EditKey::End:
+            return editKey(K::End);
+        case EditKey::Left:
+            return editKey(K::Left);
+        case EditKey::Right:
+            return editKey(K::Right);
+        case EditKey::Delete:
+            return editKey(K::Delete);
+    }
+}
+
+void App::editKey(forms::Form::EditKey key) {
+    if (auto* f = visibleForm()) f->editKey(key);
     settle();
 }
 
@@ -240,7 +267,11 @@ void App::settle() {
             }
         return;
     }
-    if (title_) sync(*title_, kTitleWindow);
+    if (title_) {
+        // The game may have moved the stage on: the picker shows what the module holds.
+        title_->ShowStageNo();
+        sync(*title_, kTitleWindow);
+    }
     if (game_) sync(*game_, kGameWindow);
     forms::Form* f = visibleForm();
     const bool want_text = f && f->focused() != nullptr;

@@ -58,7 +58,10 @@ class App : public Input {
     FrmGame* game() { return game_.get(); }
     // Creates the game window and runs its load handler.
     FrmGame& loadGame();
-    // Unloads the game window: its unload handler runs now, the window goes when the event ends.
+    // From the title to a new game window: the game loads, shows, and the title hides.
+    void startGame();
+    // Unloads the game window, the window going when the event ends, and shows the title
+    // where the game window stood.
     void unloadGame();
     // Unloads the title window, which ends the program.
     void unloadTitle();
@@ -70,6 +73,9 @@ class App : public Input {
     void mouseMove(int x, int y) override;
     void mouseUp(int x, int y, int button) override;
     void keyPress(int code) override;
+    // Home, End, the arrows and Delete, for the focused text box.
+    void editKey(EditKey key) override;
+    void editKey(forms::Form::EditKey key);
     void typeText(const std::string& text) override;
     void composeText(const std::string& text) override;
     // The player moved the visible window / pressed its close button.

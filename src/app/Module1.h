@@ -14,4 +14,12 @@ struct Module1 {
     int32_t ApiRet = 0;      // result of drawing and sound calls, never read
 };
 
+// Moves StageNo `by` stages on, or back if negative, round from the last stage to the first
+// and back; without any stage file only stage 0 exists.
+inline void StepStage(Module1& m, int by) {
+    const int count = m.StageCount;
+    m.StageNo =
+        count > 0 ? static_cast<int16_t>(((m.StageNo + by) % count + count) % count) : int16_t{0};
+}
+
 }  // namespace korvane

@@ -132,6 +132,9 @@ void Frame::paint(Picture& out, int ox, int oy, int cx, int cy, int cw, int ch) 
 
 // ---- TextBox ----
 
+// The line starts this far inside the box's left edge; the caret keeps as far from the right.
+constexpr int kTextMargin = 3;
+
 void TextBox::setText(const std::string& t) {
     text_.clear();
     caret_ = 0;
@@ -140,6 +143,12 @@ void TextBox::setText(const std::string& t) {
 
 void TextBox::setCaret(int c) {
     caret_ = std::clamp(c, 0, static_cast<int>(utf8Chars(text_).size()));
+    keepCaretInView();
+}
+
+void TextBox::setComposition(std::string c) {
+    composition_ = std::move(c);
+    keepCaretInView();
 }
 
 void TextBox::type(const std::string& text) {
@@ -154,6 +163,7 @@ void TextBox::type(const std::string& text) {
     text_.clear();
     for (const auto& ch : chars)
         text_ += ch;
+    keepCaretInView();
 }
 
 void TextBox::backspace() {
@@ -164,6 +174,7 @@ void TextBox::backspace() {
     text_.clear();
     for (const auto& ch : chars)
         text_ += ch;
+    keepCaretInView();
 }
 
 void TextBox::deleteForward() {
@@ -173,6 +184,27 @@ void TextBox::deleteForward() {
     text_.clear();
     for (const auto& ch : chars)
         text_ += ch;
+    keepCaretInView();
+}
+
+size_t TextBox::caretBytes() const {
+    const auto chars = utf8Chars(text_);
+    size_t n = 0;
+    for (int i = 0; i < caret_ && i < static_cast<int>(chars.size()); ++i)
+        n += chars[static_cast<size_t>(i)].size();
+    return n;
+}
+
+void TextBox::keepCaretInView() {
+    TextRenderer& tr = form_.text();
+    const int caret = tr.textWidth(text_.substr(0, caretBytes()) + composition_, px_, false);
+    const int whole = tr.textWidth(text_ + composition_, px_, false);
+    // The caret's column may lie from the first to the last pixel of the room inside.
+    const int room = std::max(1, Width() - 2 * kTextMargin);
+    if (caret - scroll_ > room - 1) scroll_ = caret - (room - 1);
+    if (caret < scroll_) scroll_ = caret;
+    // Nothing blank is left on the right while text lies hidden on the left.
+    scroll_ = std::clamp(scroll_, 0, std::max(0, whole - (room - 1)));
 }
 
 void TextBox::paint(Picture& out, int ox, int oy, int cx, int cy, int cw, int ch) {
@@ -183,28 +215,32 @@ void TextBox::paint(Picture& out, int ox, int oy, int cx, int cy, int cw, int ch
     TextRenderer& tr = form_.text();
     const int lh = tr.lineHeight(px_, false);
     const int ty = oy + (Height() - lh) / 2;
-    const int tx = ox + 3;
-    auto chars = utf8Chars(text_);
-    std::string before;
-    for (int i = 0; i < caret_ && i < static_cast<int>(chars.size()); ++i)
-        before += chars[static_cast<size_t>(i)];
-    std::string after = text_.substr(before.size());
+    const int tx = ox + kTextMargin - scroll_;
+    // The line shows only inside the edge, however far it has scrolled.
+    const int lx0 = std::max(x0, ox + 1), lx1 = std::min(x1, ox + Width() - 1);
+    const std::string before = text_.substr(0, caretBytes());
+    const std::string after = text_.substr(before.size());
     const int cw_before = tr.textWidth(before, px_, false);
     const int cw_comp = tr.textWidth(composition_, px_, false);
-    tr.draw(out, tx, ty, before, px_, false, fore_, x0, y0, x1 - x0, y1 - y0);
-    // The text being composed sits at the caret, underlined, until the input method commits it.
-    if (!composition_.empty()) {
-        tr.draw(out, tx + cw_before, ty, composition_, px_, false, rgb(0, 0, 160), x0, y0, x1 - x0,
+    if (lx0 < lx1) {
+        tr.draw(out, tx, ty, before, px_, false, fore_, lx0, y0, lx1 - lx0, y1 - y0);
+        // The text being composed sits at the caret, underlined, until the input method commits
+        // it.
+        if (!composition_.empty()) {
+            tr.draw(out, tx + cw_before, ty, composition_, px_, false, rgb(0, 0, 160), lx0, y0,
+                    lx1 - lx0, y1 - y0);
+            for (int i = 0; i < cw_comp; ++i)
+                if (tx + cw_before + i >= lx0 && tx + cw_before + i < lx1 && ty + lh - 1 < y1)
+                    out.setPixel(tx + cw_before + i, ty + lh - 1, rgb(0, 0, 160));
+        }
+        tr.draw(out, tx + cw_before + cw_comp, ty, after, px_, false, fore_, lx0, y0, lx1 - lx0,
                 y1 - y0);
-        for (int i = 0; i < cw_comp; ++i)
-            if (tx + cw_before + i >= x0 && tx + cw_before + i < x1 && ty + lh - 1 < y1)
-                out.setPixel(tx + cw_before + i, ty + lh - 1, rgb(0, 0, 160));
     }
-    tr.draw(out, tx + cw_before + cw_comp, ty, after, px_, false, fore_, x0, y0, x1 - x0, y1 - y0);
     if (form_.focused() == this) {
         const int caret_x = tx + cw_before + cw_comp;
         for (int y = ty; y < ty + lh; ++y)
-            if (caret_x >= x0 && caret_x < x1 && y >= y0 && y < y1) out.setPixel(caret_x, y, fore_);
+            if (caret_x >= lx0 && caret_x < lx1 && y >= y0 && y < y1)
+                out.setPixel(caret_x, y, fore_);
     }
     // A thin sunken edge, as such boxes have.
     const uint32_t edge = rgb(96, 96, 96);
@@ -292,7 +328,10 @@ void Form::mouseUp(int x, int y, int button) {
     buttons_ &= ~button;
     if (buttons_ == 0) capture_ = nullptr;
     if (!target) return;
-    const bool over = hitTest(x, y) == target;
+    // A click is the press and the release on one control: the release counts when it falls
+    // within the pressed control's own rectangle, whatever has come to cover it since.
+    const int lx = x - target->absLeft(), ly = y - target->absTop();
+    const bool over = lx >= 0 && ly >= 0 && lx < target->Width() && ly < target->Height();
     if (target->onMouseUp) target->onMouseUp(button, x - target->absLeft(), y - target->absTop());
     // Click is the left button's; handlers may hide or unload things, but forms are only
     // destroyed once the event is over.
@@ -304,6 +343,28 @@ void Form::keyPress(int code) {
         if (code == 8) box->backspace();
     }
     if (onKeyPress) onKeyPress(code);
+}
+
+void Form::editKey(EditKey key) {
+    TextBox* box = focused();
+    if (!box) return;
+    switch (key) {
+        case EditKey::Home:
+            box->setCaret(0);
+            break;
+        case EditKey::End:
+            box->setCaret(static_cast<int>(utf8Chars(box->Text()).size()));
+            break;
+        case EditKey::Left:
+            box->setCaret(box->caret() - 1);
+            break;
+        case EditKey::Right:
+            box->setCaret(box->caret() + 1);
+            break;
+        case EditKey::Delete:
+            box->deleteForward();
+            break;
+    }
 }
 
 void Form::typeText(const std::string& text) {

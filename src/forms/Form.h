@@ -161,15 +161,23 @@ class TextBox : public Control {
     void deleteForward();
     // Text being composed by an input method, shown after the caret until committed.
     const std::string& composition() const { return composition_; }
-    void setComposition(std::string c) { composition_ = std::move(c); }
+    void setComposition(std::string c);
+    // How many pixels of the line have scrolled out on the left: the box scrolls, as a
+    // one-line edit box does, just far enough to keep the caret (after any composition) in view.
+    int scroll() const { return scroll_; }
     bool takesFocus() const override { return true; }
     void paint(Picture& out, int ox, int oy, int cx, int cy, int cw, int ch) override;
 
   private:
+    // The text left of the caret, in bytes.
+    size_t caretBytes() const;
+    void keepCaretInView();
+
     std::string text_;
     std::string composition_;
     int max_ = 0;
     int caret_ = 0;
+    int scroll_ = 0;
     int px_ = 15;
     uint32_t fore_ = kBlack;
 };
@@ -219,12 +227,15 @@ class Form {
 
     // Input routed to the controls: the topmost shown, enabled control under the pointer gets
     // the press, keeps every move and the release until all buttons are up, and gets Click
-    // when the release is over it.
+    // when the release falls within its own rectangle.
     void mouseDown(int x, int y, int button);
     void mouseMove(int x, int y);
     void mouseUp(int x, int y, int button);
     // A character key: backspace edits the focused text box; every key goes to onKeyPress.
     void keyPress(int code);
+    // The keys that move the focused text box's caret or delete after it; no character key.
+    enum class EditKey { Home, End, Left, Right, Delete };
+    void editKey(EditKey key);
     // Typed (committed) text and the text being composed, both for the focused text box.
     void typeText(const std::string& text);
     void setComposition(const std::string& text);

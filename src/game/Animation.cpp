@@ -7,7 +7,6 @@
 #include "app/App.h"
 #include "assets/Pictures.h"
 #include "game/FrmGame.h"
-#include "title/FrmTitle.h"
 
 namespace korvane {
 
@@ -123,9 +122,9 @@ void FrmGame::tmrAni_Timer() {
     for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize; ++x) {
             const int c = Board(x, y);
-            if (c <= 10) continue;
-            if (c < 110) {
-                const int k = c / 10, f = c % 10;
+            if (!isAppearing(c) && !isBursting(c)) continue;
+            const int k = codeKind(c), f = codeFrame(c);
+            if (isAppearing(c)) {
                 m.ApiRet = BitBlt(surface, cellX(x), cellY(y), 30, 30, assets::picture(Pic::Isi),
                                   30 * (k - 1), 30 * (f - 1), Rop::SrcCopy);
                 if (f > 1) {
@@ -142,7 +141,6 @@ void FrmGame::tmrAni_Timer() {
                 }
                 continue;
             }
-            const int k = (c - 100) / 10, f = c % 10;
             // The mask, then the frame, over the 60 by 60 square round the cell.
             m.ApiRet = DrawBurst(surface, burstX(x), burstY(y), k, f);
             if (f > 1) {
@@ -157,10 +155,7 @@ void FrmGame::tmrAni_Timer() {
                 setFocus(txtName);
             }
             if (BlockCount == 0 && m.GameMode == 1) {
-                // Without any stage file there is only stage 0 to go back to.
-                m.StageNo = m.StageCount > 0 ? static_cast<int16_t>((m.StageNo + 1) % m.StageCount)
-                                             : int16_t{0};
-                app_.title().lblStage->setCaption(std::to_string(m.StageNo));
+                StepStage(m, 1);
                 LoadStage();
                 return;
             }

@@ -31,6 +31,30 @@ constexpr bool isOrb(int code) {
 constexpr bool isDraggable(int code) {
     return code >= 1 && code <= 7;
 }
+constexpr bool isColour(int code) {
+    return code >= kRed && code <= kBlue;
+}
+constexpr bool isElbow(int code) {
+    return code >= kElbowTopLeft && code <= kElbowLeftBottom;
+}
+// The kind a code stands for, settled, appearing or bursting; 0 for empty ground.
+constexpr int codeKind(int code) {
+    if (code >= 111) return (code - 100) / 10;
+    if (code >= 11) return code / 10;
+    return code;
+}
+// The frame, 5 down to 1, of an appearing or bursting block; 0 for any other cell.
+constexpr int codeFrame(int code) {
+    return code > 10 ? code % 10 : 0;
+}
+// The orb that takes blocks of a colour with it: red 1 goes with orb 8, green 9, blue 10.
+constexpr int orbFor(int colour) {
+    return colour + 7;
+}
+// The colour a pressed orb turns: red to green to blue to red.
+constexpr int nextOrb(int orb) {
+    return (orb - 7) % 3 + 8;
+}
 constexpr int appearingCode(int kind) {
     return kind * 10 + 5;
 }
@@ -90,6 +114,31 @@ constexpr BulbRect bulb(int side, int m) {
         default:
             return {140, cellY(m), 45, 30, 45, 0, 45, 30, false};
     }
+}
+
+// The part of a lit bulb that takes a press: the middle 20 pixels across it and the 40 of its
+// length away from the board. `m` is the bulb's column (top, bottom) or row (sides).
+struct Rect {
+    int x, y, w, h;
+    constexpr bool contains(int X, int Y) const {
+        return X >= x && X < x + w && Y >= y && Y < y + h;
+    }
+};
+constexpr Rect bulbHitRect(int side, int m) {
+    switch (side) {
+        case kTop:
+            return {190 + kCell * m, 60, 20, 40};
+        case kRight:
+            return {460, 110 + kCell * m, 40, 20};
+        case kBottom:
+            return {190 + kCell * m, 380, 20, 40};
+        default:
+            return {140, 110 + kCell * m, 40, 20};
+    }
+}
+// The bulb index of a lit bulb: its column on the top and bottom, its row on the sides.
+constexpr int bulbIndex(int side, int col, int row) {
+    return side == kTop || side == kBottom ? col : row;
 }
 
 // The top-left corner of a burst frame (60 by 60) over cell (x, y).

@@ -1,7 +1,6 @@
 // The exit dialog and the keys of the game window.
 #include "app/App.h"
 #include "game/FrmGame.h"
-#include "title/FrmTitle.h"
 
 namespace korvane {
 
@@ -52,11 +51,8 @@ void FrmGame::Form_KeyPress(int KeyAscii) {
         if (GameOver == 0) StartEndless();
         return;
     }
-    // One stage back, from the first to the last; with no stage file only stage 0 exists.
-    m.StageNo = m.StageCount > 0
-                    ? static_cast<int16_t>((m.StageNo - 1 + m.StageCount) % m.StageCount)
-                    : int16_t{0};
-    app_.title().lblStage->setCaption(std::to_string(m.StageNo));
+    // One stage back, from the first to the last.
+    StepStage(m, -1);
     LoadStage();
 }
 

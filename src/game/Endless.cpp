@@ -47,7 +47,7 @@ void FrmGame::SpawnBlock() {
     // Scan on in reading order for a free cell, wrapping from (8, 8) to (0, 0); a board
     // without one takes no block this time.
     int tried = 0;
-    while (Board(x, y) != 0) {
+    while (!rules::isFree(Board(x, y))) {
         if (++tried >= kSize * kSize) return;
         if (++x > 8) {
             x = 0;
@@ -70,7 +70,7 @@ void FrmGame::ChangeGround() {
     GroundTile = static_cast<int16_t>(app_.rng().below(6));
     for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize; ++x)
-            if (Board(x, y) == 0 || Board(x, y) >= 11) PaintGround(picSurface1, x, y);
+            if (!isSettled(Board(x, y))) PaintGround(picSurface1, x, y);
 }
 
 void FrmGame::tmrIsiLoad_Timer() {

@@ -10,6 +10,7 @@
 #include "forms/Form.h"
 #include "forms/Picture.h"
 #include "game/Board.h"
+#include "game/Rules.h"
 
 namespace korvane {
 
@@ -23,7 +24,6 @@ class FrmGame : public forms::Form {
 
     // ---- GameForm.cpp ----
     void Form_Load();
-    void Form_Unload();
     // All 36 bulbs unlit into the back buffer, then the lit one chosen by BulbSide.
     void DrawBulbFrame();
     // Ground tile at cell (x, y) / settled block of its code at (x, y), into one surface.
@@ -39,12 +39,15 @@ class FrmGame : public forms::Form {
 
     // ---- Strike.cpp ----
     void Strike(int X, int Y);
-    // One straight run of the bolt for the current BulbSide.
-    void RunLeg();
+    // The lit bulb was hit: the rules trace the bolt and the window shows the trace.
+    void FireBolt();
+    // One bulb into the back buffer, lit or not; `index` is its column or row.
+    void PaintBulb(int side, int index, bool lit);
+    // One leg of the bolt onto the visible surface.
+    void DrawBolt(const rules::Leg& leg);
 
     // ---- Resolution.cpp ----
-    void BreakOrb(int x, int y);
-    void BreakNeighbour(int x, int y, int orbCode);
+    void BreakOrb(const rules::OrbBurst& orb);
 
     // ---- Animation.cpp ----
     void tmrAni_Timer();
@@ -52,6 +55,9 @@ class FrmGame : public forms::Form {
 
     // ---- Score.cpp ----
     void tmrScore_Timer();
+    // `value` in the 25 by 40 digits of picSuzi from (x, y): at least `digits` of them, with
+    // leading zeros, and as many more as it needs.
+    void DrawDigits(forms::Picture& target, int x, int y, int32_t value, int digits);
 
     // ---- Stage.cpp ----
     void LoadStage();
@@ -115,7 +121,7 @@ class FrmGame : public forms::Form {
 
   private:
     App& app_;
-    std::array<int16_t, 81> board_{};
+    rules::Cells board_{};
 };
 
 }  // namespace korvane

@@ -3,7 +3,6 @@
 #include "assets/BuildForm.h"
 #include "assets/Pictures.h"
 #include "game/FrmGame.h"
-#include "title/FrmTitle.h"
 
 namespace korvane {
 
@@ -90,12 +89,6 @@ void FrmGame::Form_Load() {
         LoadStage();
 }
 
-void FrmGame::Form_Unload() {
-    FrmTitle& title = app_.title();
-    title.Move(Left(), Top());
-    title.setVisible(true);
-}
-
 void FrmGame::PaintGround(forms::Picture& target, int x, int y) {
     module().ApiRet = BitBlt(target, board::cellX(x), board::cellY(y), 30, 30,
                              assets::picture(Pic::Zimen), 0, 30 * GroundTile, Rop::SrcCopy);
@@ -113,22 +106,14 @@ void FrmGame::CopyPlayArea() {
 }
 
 void FrmGame::DrawBulbFrame() {
-    Module1& m = module();
-    for (int side = 0; side < 4; ++side)
-        for (int i = 0; i < board::kSize; ++i) {
-            const board::BulbRect b = board::bulb(side, i);
-            const auto& sheet = assets::picture(b.vertical ? Pic::Denkyu0 : Pic::Denkyu1);
-            m.ApiRet =
-                BitBlt(picSurface1, b.x, b.y, b.w, b.h, sheet, b.unlitX, b.unlitY, Rop::SrcCopy);
-        }
-    // The lit bulb stands by the column on the top and bottom edges, by the row on the sides.
-    if (BulbSide < 0 || BulbSide > 3) return;
-    const int m_index = (BulbSide == board::kTop || BulbSide == board::kBottom) ? BulbCol : BulbRow;
+    for (int side = board::kTop; side <= board::kLeft; ++side)
+        for (int i = 0; i < board::kSize; ++i)
+            PaintBulb(side, i, false);
+    if (BulbSide < board::kTop || BulbSide > board::kLeft) return;
+    const int index = board::bulbIndex(BulbSide, BulbCol, BulbRow);
     // A stage file may name a bulb beside the board's corner, where none stands: none is lit.
-    if (m_index < 0 || m_index >= board::kSize) return;
-    const board::BulbRect b = board::bulb(BulbSide, m_index);
-    const auto& sheet = assets::picture(b.vertical ? Pic::Denkyu0 : Pic::Denkyu1);
-    m.ApiRet = BitBlt(picSurface1, b.x, b.y, b.w, b.h, sheet, b.litX, b.litY, Rop::SrcCopy);
+    if (index < 0 || index >= board::kSize) return;
+    PaintBulb(BulbSide, index, true);
 }
 
 }  // namespace korvane

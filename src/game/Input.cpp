@@ -33,8 +33,7 @@ void FrmGame::picSurface_MouseDown(int Button, int X, int Y) {
     // with the other button is let go here rather than leaving an orb or a gap to be dragged.
     Dragging = 0;
     if (isOrb(c)) {
-        const int next = ((c - 7) % 3) + 8;  // red to green to blue to red
-        Board(DragCol, DragRow) = static_cast<int16_t>(next);
+        const int next = rules::recolour(board_, DragCol, DragRow);
         PaintBlock(picSurface0->image(), DragCol, DragRow, next);
         PaintBlock(picSurface1, DragCol, DragRow, next);
         picSurface0->Refresh();
@@ -53,18 +52,11 @@ void FrmGame::picSurface_MouseMove(int X, int Y) {
     }
     PaintGround(picSurface0->image(), DragCol, DragRow);
     PaintGround(picSurface1, DragCol, DragRow);
-    auto slide = [this](int dx, int dy) {
-        Board(DragCol + dx, DragRow + dy) = Board(DragCol, DragRow);
-        Board(DragCol, DragRow) = 0;
-        DragCol = static_cast<int16_t>(DragCol + dx);
-        DragRow = static_cast<int16_t>(DragRow + dy);
-    };
-    const int px = columnAt(X);
-    if (px > DragCol && Board(DragCol + 1, DragRow) == 0) slide(1, 0);
-    if (px < DragCol && Board(DragCol - 1, DragRow) == 0) slide(-1, 0);
-    const int py = rowAt(Y);
-    if (py > DragRow && Board(DragCol, DragRow + 1) == 0) slide(0, 1);
-    if (py < DragRow && Board(DragCol, DragRow - 1) == 0) slide(0, -1);
+    const rules::Cell from{DragCol, DragRow};
+    const rules::Cell to = rules::slide(board_, from, {columnAt(X), rowAt(Y)});
+    rules::moveTile(board_, from, to);
+    DragCol = static_cast<int16_t>(to.col);
+    DragRow = static_cast<int16_t>(to.row);
     PaintBlock(picSurface0->image(), DragCol, DragRow, Board(DragCol, DragRow));
     PaintBlock(picSurface1, DragCol, DragRow, Board(DragCol, DragRow));
     picSurface0->Refresh();

@@ -1,27 +1,15 @@
-// What a bolt does to an orb: the orb bursts with its same-coloured neighbours, no further.
+// What the window shows of an orb the bolt crossed: its cue, and ground under the orb and
+// under every block of its colour that went with it. The rule itself is in Rules.cpp.
 #include "app/App.h"
 #include "game/FrmGame.h"
 
 namespace korvane {
 
-void FrmGame::BreakOrb(int x, int y) {
+void FrmGame::BreakOrb(const rules::OrbBurst& orb) {
     app_.playCue("Break");
-    // The row above left to right, then left and right, then the row below.
-    static constexpr int kOffsets[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0},
-                                           {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
-    for (const auto& d : kOffsets) {
-        const int nx = x + d[0], ny = y + d[1];
-        if (board::onBoard(nx, ny)) BreakNeighbour(nx, ny, Board(x, y));
-    }
-    PaintGround(picSurface1, x, y);
-    Board(x, y) = static_cast<int16_t>(board::burstCode(Board(x, y)));
-}
-
-void FrmGame::BreakNeighbour(int x, int y, int orbCode) {
-    if (Board(x, y) + 7 != orbCode) return;
-    ++BreakCount;
-    Board(x, y) = static_cast<int16_t>(board::burstCode(Board(x, y)));
-    PaintGround(picSurface1, x, y);
+    for (int cell : orb.blocks)
+        PaintGround(picSurface1, cell % board::kSize, cell / board::kSize);
+    PaintGround(picSurface1, orb.col, orb.row);
 }
 
 }  // namespace korvane

@@ -1,4 +1,5 @@
-// The ten score digits, redrawn once per request by a one-shot timer.
+// The ten score digits, redrawn once per request by a one-shot timer, and the digits the
+// stage number is drawn with.
 #include "app/App.h"
 #include "assets/Pictures.h"
 #include "game/FrmGame.h"
@@ -6,19 +7,21 @@
 namespace korvane {
 
 void FrmGame::tmrScore_Timer() {
-    Module1& m = module();
-    int32_t s = m.Score;
-    int32_t d = 1000000000;
-    for (int i = 0; i < 10; ++i) {
-        const int digit = s / d;
-        m.ApiRet =
-            forms::BitBlt(picScore->image(), 25 * i, 0, 25, 40, assets::picture(assets::Pic::Suzi),
-                          25 * digit, 0, forms::Rop::SrcCopy);
-        s %= d;
-        d /= 10;
-    }
+    DrawDigits(picScore->image(), 0, 0, module().Score, 10);
     picScore->Refresh();
     tmrScore->setEnabled(false);
+}
+
+void FrmGame::DrawDigits(forms::Picture& target, int x, int y, int32_t value, int digits) {
+    Module1& m = module();
+    int32_t d = 1;
+    for (int n = 1; n < digits || value / d >= 10; ++n)
+        d *= 10;
+    for (int i = 0; d >= 1; ++i, d /= 10) {
+        m.ApiRet = forms::BitBlt(target, x + 25 * i, y, 25, 40, assets::picture(assets::Pic::Suzi),
+                                 25 * (value / d), 0, forms::Rop::SrcCopy);
+        value %= d;
+    }
 }
 
 }  // namespace korvane

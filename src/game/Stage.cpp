@@ -22,11 +22,11 @@ void FrmGame::LoadStage() {
     GroundTile = static_cast<int16_t>(app_.rng().below(6));
     for (int y = 0; y < 9; ++y)
         for (int x = 0; x < 9; ++x) {
-            int16_t v = file.cell(x, y);
+            const int16_t v = file.cell(x, y);
             PaintGround(picSurface1, x, y);
             // Only the ten kinds become blocks; anything else in the file is empty ground.
-            if (v < 0 || v > 10) v = 0;
-            Board(x, y) = v != 0 ? static_cast<int16_t>(board::appearingCode(v)) : int16_t{0};
+            Board(x, y) =
+                board::isSettled(v) ? static_cast<int16_t>(board::appearingCode(v)) : int16_t{0};
         }
     BulbCol = file.values[StageFile::kBulbCol];
     BulbRow = file.values[StageFile::kBulbRow];
@@ -45,20 +45,7 @@ void FrmGame::LoadStage() {
     // The stage number, straight onto the visible surface, over whatever the last one left.
     forms::Picture& surface = picSurface0->image();
     surface.fillRect(175, 430, 125, 40, picSurface0->BackColor());
-    int d = 1;
-    for (int p : {10000, 1000, 100, 10})
-        if (p <= m.StageNo) {
-            d = p;
-            break;
-        }
-    int n = m.StageNo;
-    for (int i = 0; d >= 1; ++i) {
-        const int digit = n / d;
-        m.ApiRet = BitBlt(surface, 175 + 25 * i, 430, 25, 40, assets::picture(Pic::Suzi),
-                          25 * digit, 0, Rop::SrcCopy);
-        n %= d;
-        d /= 10;
-    }
+    DrawDigits(surface, 175, 430, m.StageNo, 1);
 
     CopyPlayArea();
     picSurface0->Refresh();

@@ -50,6 +50,12 @@ void Recorder::keyPress(int code) {
     program_.keyPress(code);
 }
 
+void Recorder::editKey(EditKey key) {
+    static constexpr const char* kNames[] = {"home", "end", "left", "right", "delete"};
+    write(std::string("edit ") + kNames[static_cast<int>(key)]);
+    program_.editKey(key);
+}
+
 void Recorder::typeText(const std::string& text) {
     // The driver's `type` takes the rest of its line; an input method never commits a line
     // break, and a text that held one could not be written as one command.

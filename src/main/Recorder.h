@@ -22,6 +22,7 @@ class Recorder : public Input {
     void mouseMove(int x, int y) override;
     void mouseUp(int x, int y, int button) override;
     void keyPress(int code) override;
+    void editKey(EditKey key) override;
     void typeText(const std::string& text) override;
     void composeText(const std::string& text) override;
     void windowMoved(int left, int top) override;

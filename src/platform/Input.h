@@ -30,6 +30,9 @@ class Input {
     virtual void mouseUp(int x, int y, int button) = 0;
     // A character key: 8 backspace, 13 Enter, 27 Esc, or a printable character.
     virtual void keyPress(int code) = 0;
+    // The caret keys of a one-line edit box, for the focused text box.
+    enum class EditKey { Home, End, Left, Right, Delete };
+    virtual void editKey(EditKey key) = 0;
     // Committed text (UTF-8), and the text an input method is still composing.
     virtual void typeText(const std::string& text) = 0;
     virtual void composeText(const std::string& text) = 0;

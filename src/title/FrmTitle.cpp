@@ -128,7 +128,7 @@ void FrmTitle::ShowModeMenu() {
 void FrmTitle::ShowStageMenu() {
     for (forms::Label* l : {Label1[0], Label1[1], Label1[2], Label1[3], lblMsg, lblStage})
         l->setVisible(false);
-    lblStage->setCaption(std::to_string(app_.module().StageNo));
+    ShowStageNo();
     Label1[0]->setCaption("≪");
     Label1[1]->setCaption("≫");
     Label1[2]->setCaption("E x i t");
@@ -148,8 +148,7 @@ void FrmTitle::Label1_Click(int index) {
         switch (index) {
             case 0:
                 m.GameMode = 0;
-                app_.loadGame().setVisible(true);
-                setVisible(false);
+                app_.startGame();
                 break;
             case 1:
                 m.GameMode = 1;
@@ -163,26 +162,28 @@ void FrmTitle::Label1_Click(int index) {
         }
         return;
     }
-    // The picker wraps at both ends; without any stage file it stays at 0.
-    const int count = m.StageCount;
     switch (index) {
         case 0:
-            if (count > 0) m.StageNo = static_cast<int16_t>((m.StageNo - 1 + count) % count);
+            StepStage(m, -1);
             break;
         case 1:
-            if (count > 0) m.StageNo = static_cast<int16_t>((m.StageNo + 1) % count);
+            StepStage(m, 1);
             break;
         case 2:
             ShowModeMenu();
             break;
         case 3:
-            app_.loadGame().setVisible(true);
-            setVisible(false);
+            app_.startGame();
             break;
         default:
             break;
     }
-    lblStage->setCaption(std::to_string(m.StageNo));
+    ShowStageNo();
+}
+
+void FrmTitle::ShowStageNo() {
+    const std::string no = std::to_string(app_.module().StageNo);
+    if (lblStage->Caption() != no) lblStage->setCaption(no);
 }
 
 void FrmTitle::Label1_MouseMove(int index) {

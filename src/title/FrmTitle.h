@@ -23,6 +23,8 @@ class FrmTitle : public forms::Form {
     void picSelect_MouseMove();
     void ShowModeMenu();
     void ShowStageMenu();
+    // The stage picker's number, as the module holds it.
+    void ShowStageNo();
 
     // Which screen the player sees: "flicker", "mode" or "stage".
     std::string menuState() const;

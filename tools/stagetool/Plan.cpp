@@ -31,6 +31,47 @@ std::vector<int> way(const Position& p, int from, int to) {
     return slideTree(p, from).pathTo(to);
 }
 
+// Makes one move of the plan on the model and says how a player makes it; an error message
+// if the move cannot be made.
+std::string play(Position& p, const std::string& verb, const std::vector<std::string>& args,
+                 Action& action) {
+    if (verb == "slide") {
+        int from = 0, to = 0;
+        if (args.size() != 2 || !parseCell(args[0], from) || !parseCell(args[1], to))
+            return "write a slide as 'slide X,Y X,Y'";
+        if (!isDraggable(p.cells[static_cast<size_t>(from)]))
+            return "no block or elbow at " + args[0] + " to slide";
+        action.kind = Action::Slide;
+        action.path = way(p, from, to);
+        if (action.path.size() < 2)
+            return "no way through empty cells from " + args[0] + " to " + args[1];
+        rules::moveTile(p.cells, {from % 9, from / 9}, {to % 9, to / 9});
+    } else if (verb == "colour") {
+        int cell = 0;
+        static constexpr const char* kColours[] = {"red", "green", "blue"};
+        const auto want = args.size() == 2
+                              ? std::find(std::begin(kColours), std::end(kColours), args[1])
+                              : std::end(kColours);
+        if (args.size() != 2 || !parseCell(args[0], cell) || want == std::end(kColours))
+            return "write a colour as 'colour X,Y red|green|blue'";
+        int16_t& orb = p.cells[static_cast<size_t>(cell)];
+        if (!isOrb(orb)) return "no orb at " + args[0];
+        const int target = orbFor(kRed + static_cast<int>(want - std::begin(kColours)));
+        action.kind = Action::Recolour;
+        action.cell = cell;
+        action.presses = presses(orb, target);
+        orb = static_cast<int16_t>(target);
+    } else if (verb == "strike") {
+        if (!args.empty()) return "'strike' takes nothing after it";
+        action.side = p.side;
+        action.index = bulbIndex(p.side, p.col, p.row);
+        p = strike(p);
+    } else {
+        return "'" + verb + "' is not slide, colour or strike";
+    }
+    return "";
+}
+
 }  // namespace
 
 bool record(const Position& start, const std::string& name, std::istream& plan, Recording& out,
@@ -67,42 +108,11 @@ bool record(const Position& start, const std::string& name, std::istream& plan, 
             script << " " << a;
         script << "\n";
         Action action{Action::Strike, {}, 0, 0, 0, 0};
-        if (verb == "slide") {
-            int from = 0, to = 0;
-            if (args.size() != 2 || !parseCell(args[0], from) || !parseCell(args[1], to))
-                return fail("write a slide as 'slide X,Y X,Y'");
-            const int kind = p.cells[static_cast<size_t>(from)];
-            if (!isDraggable(kind)) return fail("no block or elbow at " + args[0] + " to slide");
-            action.kind = Action::Slide;
-            action.path = way(p, from, to);
-            if (action.path.size() < 2)
-                return fail("no way through empty cells from " + args[0] + " to " + args[1]);
-            p.cells[static_cast<size_t>(to)] = static_cast<int8_t>(kind);
-            p.cells[static_cast<size_t>(from)] = 0;
-        } else if (verb == "colour") {
-            int cell = 0;
-            static constexpr const char* kColours[] = {"red", "green", "blue"};
-            const auto want = args.size() == 2
-                                  ? std::find(std::begin(kColours), std::end(kColours), args[1])
-                                  : std::end(kColours);
-            if (args.size() != 2 || !parseCell(args[0], cell) || want == std::end(kColours))
-                return fail("write a colour as 'colour X,Y red|green|blue'");
-            int8_t& orb = p.cells[static_cast<size_t>(cell)];
-            if (!isOrb(orb)) return fail("no orb at " + args[0]);
-            const int target = kRedOrb + static_cast<int>(want - std::begin(kColours));
-            action.kind = Action::Recolour;
-            action.cell = cell;
-            action.presses = (target - orb + 3) % 3;
-            orb = static_cast<int8_t>(target);
-        } else if (verb == "strike") {
-            if (!args.empty()) return fail("'strike' takes nothing after it");
-            action.side = p.side;
-            action.index = p.side == kTop || p.side == kBottom ? p.col : p.row;
-            p = strike(p);
+        if (const std::string error = play(p, verb, args, action); !error.empty())
+            return fail(error);
+        if (action.kind == Action::Strike) {
             ++out.strikes;
             out.cleared = p.empty();
-        } else {
-            return fail("'" + verb + "' is not slide, colour or strike");
         }
         script << stagetool::script({action});
     }

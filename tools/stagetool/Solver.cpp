@@ -13,26 +13,6 @@ using namespace board;
 
 namespace {
 
-// A cell that is bursting during the strike: lets the bolt through and matches nothing.
-constexpr int8_t kBursting = -1;
-
-struct Direction {
-    int dx, dy;
-    int elbows[2];
-    int turnSide[2];
-    int exitSide;
-};
-constexpr Direction kDirections[4] = {
-    {0, 1, {kElbowTopLeft, kElbowTopRight}, {kRight, kLeft}, kBottom},
-    {-1, 0, {kElbowTopRight, kElbowRightBottom}, {kBottom, kTop}, kLeft},
-    {0, -1, {kElbowRightBottom, kElbowLeftBottom}, {kLeft, kRight}, kTop},
-    {1, 0, {kElbowLeftBottom, kElbowTopLeft}, {kTop, kBottom}, kRight},
-};
-
-bool isColour(int k) {
-    return k >= kRed && k <= kBlue;
-}
-
 bool besideOrb(const Position& p, int x, int y) {
     for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx)
@@ -123,9 +103,9 @@ class Search {
                 code /= 3;
                 const int now = q.cells[static_cast<size_t>(orbs[i])];
                 if (want != now) {
-                    Action a{Action::Recolour, {}, orbs[i], (want - now + 3) % 3, 0, 0};
+                    Action a{Action::Recolour, {}, orbs[i], presses(now, want), 0, 0};
                     recolours.push_back(a);
-                    q.cells[static_cast<size_t>(orbs[i])] = static_cast<int8_t>(want);
+                    q.cells[static_cast<size_t>(orbs[i])] = static_cast<int16_t>(want);
                 }
             }
             const Position after = strike(q);
@@ -134,12 +114,8 @@ class Search {
             seen.push_back(k);
             const size_t mark = plan.size();
             plan.insert(plan.end(), recolours.begin(), recolours.end());
-            plan.push_back(Action{Action::Strike,
-                                  {},
-                                  0,
-                                  0,
-                                  p.side,
-                                  p.side == kTop || p.side == kBottom ? p.col : p.row});
+            plan.push_back(
+                Action{Action::Strike, {}, 0, 0, p.side, bulbIndex(p.side, p.col, p.row)});
             if (run(after, strikes - 1, slides, plan)) return true;
             plan.resize(mark);
             if (gaveUp_) return false;
@@ -156,7 +132,7 @@ class Search {
                 const int to = tree.order[qi];
                 if (isColour(kind) && !opt_.anyTarget && !besideOrb(p, to % 9, to / 9)) continue;
                 Position q = p;
-                q.cells[static_cast<size_t>(to)] = static_cast<int8_t>(kind);
+                q.cells[static_cast<size_t>(to)] = static_cast<int16_t>(kind);
                 q.cells[static_cast<size_t>(from)] = 0;
                 Action a{Action::Slide, tree.pathTo(to), 0, 0, 0, 0};
                 plan.push_back(a);
@@ -185,7 +161,7 @@ class Bound {
             if (isOrb(k)) {
                 orbAt_[static_cast<size_t>(i)] = static_cast<int>(orbs_.size());
                 orbs_.push_back(i);
-            } else if (k >= kElbowTopLeft && k <= kElbowLeftBottom) {
+            } else if (isElbow(k)) {
                 ++start_.elbows[static_cast<size_t>(k - kElbowTopLeft)];
             }
         }
@@ -241,7 +217,7 @@ class Bound {
     // One leg from (x, y) travelling as `side` says, trying an elbow in every free cell on it.
     void walk(const State& before, State now, int x, int y, int side, std::array<bool, 81>& placed,
               std::vector<State>& out) {
-        const Direction& d = kDirections[side];
+        const rules::Travel& d = rules::travel(side);
         for (; onBoard(x, y); x += d.dx, y += d.dy) {
             const int cell = 9 * y + x;
             const int orb = orbAt_[static_cast<size_t>(cell)];
@@ -250,21 +226,22 @@ class Bound {
                 if (before.orbs & (uint32_t{1} << orb)) continue;
             }
             if (placed[static_cast<size_t>(cell)]) continue;
-            for (int t = 0; t < 2; ++t) {
-                const size_t e = static_cast<size_t>(d.elbows[t] - kElbowTopLeft);
+            for (int elbow : d.elbows) {
+                const size_t e = static_cast<size_t>(elbow - kElbowTopLeft);
                 if (now.elbows[e] == 0) continue;
                 State turned = now;
                 --turned.elbows[e];
-                const int next = d.turnSide[t];
+                const int next = rules::turn(side, elbow);
                 placed[static_cast<size_t>(cell)] = true;
-                walk(before, turned, x + kDirections[next].dx, y + kDirections[next].dy, next,
+                walk(before, turned, x + rules::travel(next).dx, y + rules::travel(next).dy, next,
                      placed, out);
                 placed[static_cast<size_t>(cell)] = false;
             }
         }
-        now.side = static_cast<int8_t>(d.exitSide);
-        now.col = static_cast<int8_t>(std::clamp(x, 0, 8));
-        now.row = static_cast<int8_t>(std::clamp(y, 0, 8));
+        const rules::Bulb exit = rules::exitBulb(side, x, y);
+        now.side = static_cast<int8_t>(exit.side);
+        now.col = static_cast<int8_t>(exit.col);
+        now.row = static_cast<int8_t>(exit.row);
         if (std::find(out.begin(), out.end(), now) == out.end()) out.push_back(now);
     }
 
@@ -285,7 +262,7 @@ bool Position::empty() const {
 Position Position::of(const StageFile& stage) {
     Position p;
     for (size_t i = 0; i < 81; ++i)
-        p.cells[i] = static_cast<int8_t>(stage.values[i]);
+        p.cells[i] = stage.values[i];
     p.side = static_cast<int8_t>(stage.values[StageFile::kBulbSide]);
     p.col = static_cast<int8_t>(stage.values[StageFile::kBulbCol]);
     p.row = static_cast<int8_t>(stage.values[StageFile::kBulbRow]);
@@ -299,12 +276,15 @@ SlideTree slideTree(const Position& p, int from) {
     t.order.push_back(from);
     for (size_t i = 0; i < t.order.size(); ++i) {
         const int c = t.order[i];
+        const rules::Cell held{c % 9, c / 9};
+        // The pointer one cell away, across or up and down: the game's own slide decides.
         static constexpr int kSteps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
         for (const auto& s : kSteps) {
-            const int nx = c % 9 + s[0], ny = c / 9 + s[1];
-            if (!onBoard(nx, ny)) continue;
-            const int n = 9 * ny + nx;
-            if (t.parent[static_cast<size_t>(n)] != -2 || p.cells[static_cast<size_t>(n)] != 0)
+            const rules::Cell towards{held.col + s[0], held.row + s[1]};
+            if (!onBoard(towards.col, towards.row)) continue;
+            const int n = 9 * towards.row + towards.col;
+            if (t.parent[static_cast<size_t>(n)] != -2 ||
+                rules::slide(p.cells, held, towards) != towards)
                 continue;
             t.parent[static_cast<size_t>(n)] = c;
             t.order.push_back(n);
@@ -323,43 +303,25 @@ std::vector<int> SlideTree::pathTo(int to) const {
 }
 
 Position strike(const Position& from, std::vector<int>* orbsCrossed) {
+    const rules::Trace t = rules::strike(from.cells, from.bulb());
     Position p = from;
-    int x = p.col, y = p.row, side = p.side;
-    while (true) {
-        const Direction& d = kDirections[side];
-        if (!onBoard(x, y)) {
-            // Off the board along the way it travels: the bulb there lights.
-            side = d.exitSide;
-            x = std::clamp(x, 0, 8);
-            y = std::clamp(y, 0, 8);
-            break;
-        }
-        int8_t& c = p.at(x, y);
-        if (c == d.elbows[0] || c == d.elbows[1]) {
-            const int next = c == d.elbows[0] ? d.turnSide[0] : d.turnSide[1];
-            c = kBursting;
-            side = next;
-            x += kDirections[next].dx;
-            y += kDirections[next].dy;
-            continue;
-        }
-        if (isOrb(c)) {
-            if (orbsCrossed) orbsCrossed->push_back(9 * y + x);
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx)
-                    if ((dx || dy) && onBoard(x + dx, y + dy) && p.at(x + dx, y + dy) + 7 == c)
-                        p.at(x + dx, y + dy) = kBursting;
-            c = kBursting;
-        }
-        x += d.dx;
-        y += d.dy;
-    }
-    for (auto& c : p.cells)
-        if (c == kBursting) c = 0;
-    p.side = static_cast<int8_t>(side);
-    p.col = static_cast<int8_t>(x);
-    p.row = static_cast<int8_t>(y);
+    // Every burst has played out by the next move.
+    for (size_t i = 0; i < p.cells.size(); ++i)
+        p.cells[i] = isBursting(t.board[i]) ? int16_t{0} : t.board[i];
+    p.side = static_cast<int8_t>(t.exit.side);
+    p.col = static_cast<int8_t>(t.exit.col);
+    p.row = static_cast<int8_t>(t.exit.row);
+    if (orbsCrossed)
+        for (const rules::OrbBurst& o : t.orbs)
+            orbsCrossed->push_back(rules::cellIndex(o.col, o.row));
     return p;
+}
+
+int presses(int from, int to) {
+    int n = 0;
+    for (int orb = from; orb != to && n < 3; orb = nextOrb(orb))
+        ++n;
+    return n;
 }
 
 SolveResult solve(const Position& start, const SolveOptions& options) {
@@ -394,13 +356,14 @@ std::string describe(const Position& start, const std::vector<Action>& plan) {
             case Action::Slide: {
                 const int kind = p.cells[static_cast<size_t>(a.path.front())];
                 out << "slide " << cell(a.path.front()) << " " << cell(a.path.back()) << "\n";
-                p.cells[static_cast<size_t>(a.path.back())] = static_cast<int8_t>(kind);
+                p.cells[static_cast<size_t>(a.path.back())] = static_cast<int16_t>(kind);
                 p.cells[static_cast<size_t>(a.path.front())] = 0;
                 break;
             }
             case Action::Recolour: {
-                int8_t& c = p.cells[static_cast<size_t>(a.cell)];
-                c = static_cast<int8_t>(kRedOrb + (c - kRedOrb + a.presses) % 3);
+                int16_t& c = p.cells[static_cast<size_t>(a.cell)];
+                for (int i = 0; i < a.presses; ++i)
+                    c = static_cast<int16_t>(nextOrb(c));
                 out << "colour " << cell(a.cell) << " " << colourName(c) << "\n";
                 break;
             }
@@ -432,21 +395,8 @@ std::string script(const std::vector<Action>& plan) {
                 break;
             case Action::Strike: {
                 // The middle of the part of the lit bulb that takes a press.
-                int X = 0, Y = 0;
-                switch (a.side) {
-                    case kTop:
-                        X = 200 + 30 * a.index, Y = 80;
-                        break;
-                    case kRight:
-                        X = 480, Y = 120 + 30 * a.index;
-                        break;
-                    case kBottom:
-                        X = 200 + 30 * a.index, Y = 400;
-                        break;
-                    default:
-                        X = 160, Y = 120 + 30 * a.index;
-                        break;
-                }
+                const Rect r = bulbHitRect(a.side, a.index);
+                const int X = r.x + r.w / 2, Y = r.y + r.h / 2;
                 out << "click " << X << " " << Y << "\nwait 600\n";
                 break;
             }

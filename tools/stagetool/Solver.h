@@ -11,23 +11,28 @@
 #include <string>
 #include <vector>
 
+#include "game/Rules.h"
 #include "game/StageFile.h"
 
 namespace korvane::stagetool {
 
 struct Position {
-    std::array<int8_t, 81> cells{};  // settled kinds 0..10
+    rules::Cells cells{};  // settled kinds 0..10
     int8_t side = 0, col = 0, row = 0;
 
-    int8_t at(int x, int y) const { return cells[static_cast<size_t>(9 * y + x)]; }
-    int8_t& at(int x, int y) { return cells[static_cast<size_t>(9 * y + x)]; }
+    int16_t at(int x, int y) const { return cells[static_cast<size_t>(9 * y + x)]; }
+    int16_t& at(int x, int y) { return cells[static_cast<size_t>(9 * y + x)]; }
+    rules::Bulb bulb() const { return {side, col, row}; }
     bool empty() const;
     static Position of(const StageFile& stage);
 };
 
-// Resolves one strike from the lit bulb: the board once the bursts have ended and the exit bulb.
-// `orbsCrossed`, if given, receives the orbs the bolt reaches, in order, as 9y + x.
+// Resolves one strike from the lit bulb by the game's rules: the board once the bursts have
+// ended and the exit bulb. `orbsCrossed`, if given, receives the orbs the bolt reaches, in
+// order, as 9y + x.
 Position strike(const Position& from, std::vector<int>* orbsCrossed = nullptr);
+// How many presses turn the orb `from` into the orb `to`.
+int presses(int from, int to);
 
 // Every cell a tile at `from` can slide to through empty cells, nearest first (`from` itself
 // leads), and the way to each.

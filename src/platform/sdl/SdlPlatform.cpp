@@ -392,6 +392,21 @@ void SdlPlatform::handleKey(Input& input, const SDL_KeyboardEvent& ev) {
         case SDLK_BACKSPACE:
             input.keyPress(8);
             return;
+        case SDLK_HOME:
+            input.editKey(Input::EditKey::Home);
+            return;
+        case SDLK_END:
+            input.editKey(Input::EditKey::End);
+            return;
+        case SDLK_LEFT:
+            input.editKey(Input::EditKey::Left);
+            return;
+        case SDLK_RIGHT:
+            input.editKey(Input::EditKey::Right);
+            return;
+        case SDLK_DELETE:
+            input.editKey(Input::EditKey::Delete);
+            return;
         default:
             break;
     }

@@ -1,0 +1,143 @@
+// The bolt's walk, the bursts of orbs, the slide of a held tile and the recolouring of an orb.
+#include "game/Rules.h"
+
+namespace korvane::rules {
+
+using namespace board;
+
+namespace {
+
+// Travelling down, left, up and right, for the sides 0..3 the bolt enters by.
+constexpr Travel kTravel[4] = {
+    {0, 1, {kElbowTopLeft, kElbowTopRight}, kBottom},
+    {-1, 0, {kElbowTopRight, kElbowRightBottom}, kLeft},
+    {0, -1, {kElbowRightBottom, kElbowLeftBottom}, kTop},
+    {1, 0, {kElbowLeftBottom, kElbowTopLeft}, kRight},
+};
+// The side the bolt enters the next cell by after each of those elbows.
+constexpr int kTurnSide[4][2] = {
+    {kRight, kLeft}, {kBottom, kTop}, {kLeft, kRight}, {kTop, kBottom}};
+
+int16_t& at(Cells& b, int x, int y) {
+    return b[static_cast<size_t>(cellIndex(x, y))];
+}
+
+// A cell starts to burst: its settled code becomes the burst code at the first frame.
+void burst(Trace& t, int x, int y) {
+    int16_t& c = at(t.board, x, y);
+    c = static_cast<int16_t>(burstCode(c));
+    t.bursts.push_back(cellIndex(x, y));
+}
+
+// The orb at (x, y) bursts with the blocks of its colour round it, side or corner, and nothing
+// further: the row above left to right, then left and right, then the row below.
+void burstOrb(Trace& t, int x, int y) {
+    static constexpr int kAround[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0},
+                                          {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
+    OrbBurst ob{x, y, {}};
+    const int orb = at(t.board, x, y);
+    for (const auto& d : kAround) {
+        const int nx = x + d[0], ny = y + d[1];
+        if (!onBoard(nx, ny) || orbFor(at(t.board, nx, ny)) != orb) continue;
+        ++t.breakCount;
+        burst(t, nx, ny);
+        ob.blocks.push_back(cellIndex(nx, ny));
+    }
+    burst(t, x, y);
+    t.orbs.push_back(ob);
+}
+
+// Runs the leg that starts at (col, row) travelling as `side` says. Returns false when the
+// bolt leaves the board; otherwise it turned, and side, col and row start the next leg.
+bool runLeg(Trace& t, int& side, int& col, int& row) {
+    const Travel& d = travel(side);
+    Leg leg{side, col, row, col, row, false, false, static_cast<int>(t.orbs.size()), 0};
+    // A leg that starts off the board along its way leaves at once.
+    while (onBoard(col, row)) {
+        const int code = at(t.board, col, row);
+        const int next = turn(side, code);
+        if (next >= 0) {
+            leg.endCol = col, leg.endRow = row, leg.turns = true;
+            burst(t, col, row);
+            side = next;
+            col += travel(next).dx;
+            row += travel(next).dy;
+            break;
+        }
+        if (isOrb(code)) burstOrb(t, col, row);
+        col += d.dx;
+        row += d.dy;
+    }
+    if (!leg.turns) leg.endCol = col, leg.endRow = row;
+    leg.drawn = leg.endCol != leg.startCol || leg.endRow != leg.startRow;
+    leg.orbsEnd = static_cast<int>(t.orbs.size());
+    t.legs.push_back(leg);
+    return leg.turns;
+}
+
+}  // namespace
+
+const Travel& travel(int side) {
+    return kTravel[side];
+}
+
+int turn(int side, int elbow) {
+    const Travel& d = travel(side);
+    for (size_t i = 0; i < 2; ++i)
+        if (elbow == d.elbows[i]) return kTurnSide[side][i];
+    return -1;
+}
+
+Bulb exitBulb(int side, int x, int y) {
+    const Travel& d = travel(side);
+    // Along the way it travels the bolt stands at the last cell it passed; across, it stays.
+    if (d.dx == 0) return {d.exitSide, x, d.dy > 0 ? kSize - 1 : 0};
+    return {d.exitSide, d.dx > 0 ? kSize - 1 : 0, y};
+}
+
+Trace strike(const Cells& board, Bulb lit) {
+    Trace t;
+    t.board = board;
+    t.exit = lit;
+    int side = lit.side, col = lit.col, row = lit.row;
+    if (side < kTop || side > kLeft) return t;
+    // The line the bolt runs along must cross the board; only a stage file can say otherwise,
+    // and then the bolt goes nowhere. An elbow always leaves the next line on the board.
+    const bool vertical = travel(side).dx == 0;
+    const int across = vertical ? col : row;
+    if (across < 0 || across >= kSize) return t;
+    // Every turn bursts its elbow, so the walk ends.
+    while (runLeg(t, side, col, row)) {
+    }
+    t.leaves = true;
+    t.exit = exitBulb(side, col, row);
+    return t;
+}
+
+Cell slide(const Cells& board, Cell held, Cell pointer) {
+    auto free = [&](int x, int y) { return isFree(board[static_cast<size_t>(cellIndex(x, y))]); };
+    Cell c = held;
+    if (pointer.col > c.col && free(c.col + 1, c.row))
+        ++c.col;
+    else if (pointer.col < c.col && free(c.col - 1, c.row))
+        --c.col;
+    if (pointer.row > c.row && free(c.col, c.row + 1))
+        ++c.row;
+    else if (pointer.row < c.row && free(c.col, c.row - 1))
+        --c.row;
+    return c;
+}
+
+void moveTile(Cells& board, Cell from, Cell to) {
+    if (from == to) return;
+    at(board, to.col, to.row) = at(board, from.col, from.row);
+    at(board, from.col, from.row) = 0;
+}
+
+int recolour(Cells& board, int x, int y) {
+    int16_t& c = at(board, x, y);
+    c = static_cast<int16_t>(nextOrb(c));
+    return c;
+}
+
+}  // namespace korvane::rules
