@@ -33,11 +33,11 @@ int main() {
         korvane::App app(platform, korvane::AppOptions{exeFolder(), std::nullopt});
         app.start();
         // Sleep until the next timer or the next event; nothing runs while nothing happens.
+        // Every event and every round of timers settles the windows itself, once.
         while (app.running()) {
             platform.pumpEvents(app, waitFor(app, platform.now()));
             if (!app.running()) break;
             app.runTimers(platform.now());
-            app.settle();
         }
         return 0;
     } catch (const korvane::forms::FontError& e) {

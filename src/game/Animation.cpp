@@ -106,11 +106,15 @@ int DrawBurst(forms::Picture& surface, int x, int y, int k, int f) {
     const uint32_t* mask = sheet.data().data() + sw * static_cast<size_t>(kFrame * (f - 1));
     const uint32_t* picture = mask + static_cast<size_t>(kFrame * k);
     uint32_t* out = surface.data().data() + dw * static_cast<size_t>(y) + static_cast<size_t>(x);
+    forms::Rect touched;
     for (const Run& r : *runs) {
         const size_t s = sw * static_cast<size_t>(r.row) + static_cast<size_t>(r.x);
         uint32_t* d = out + dw * static_cast<size_t>(r.row) + static_cast<size_t>(r.x);
         combine(d, mask + s, picture + s, r.len);
+        touched = forms::unite(touched, {x + r.x, y + r.row, r.len, 1});
     }
+    // Written past BitBlt, so the surface's logs are told here.
+    surface.markDamage(touched);
     return 1;
 }
 

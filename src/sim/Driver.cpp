@@ -42,6 +42,8 @@ bool writePng(const std::string& file, const forms::Picture& picture, std::strin
 }  // namespace
 
 Driver::Driver(AppOptions options) {
+    // Nothing here looks at the windows' pixels but `shot`, which composes its own.
+    options.present = false;
     app_ = std::make_unique<App>(platform_, std::move(options));
     app_->start();
 }
