@@ -134,9 +134,18 @@ void PictureBox::paint(Picture& out, int ox, int oy, int cx, int cy, int cw, int
     const int x0 = std::max(cx, ox), y0 = std::max(cy, oy);
     const int x1 = std::min(cx + cw, ox + Width()), y1 = std::min(cy + ch, oy + Height());
     if (x0 >= x1 || y0 >= y1) return;
-    out.fillRect(x0, y0, x1 - x0, y1 - y0, back_);
-    BitBlt(out, x0, y0, x1 - x0, y1 - y0, shownImage(), x0 - ox, y0 - oy, Rop::SrcCopy);
+    const Picture& shown = shownImage();
+    // The background shows only where the image does not reach.
+    if (!Rect{ox, oy, shown.width(), shown.height()}.contains({x0, y0, x1 - x0, y1 - y0}))
+        out.fillRect(x0, y0, x1 - x0, y1 - y0, back_);
+    BitBlt(out, x0, y0, x1 - x0, y1 - y0, shown, x0 - ox, y0 - oy, Rop::SrcCopy);
     paintChildren(out, ox, oy, cx, cy, cw, ch);
+}
+
+bool PictureBox::covers(const Rect& r) const {
+    const Picture& shown = shownImage();
+    return intersect(clientRect(), Rect{absLeft(), absTop(), shown.width(), shown.height()})
+        .contains(r);
 }
 
 // ---- Label ----
@@ -398,7 +407,11 @@ std::vector<Rect> Form::composeChanges(Picture& out) {
     // Each changed part is drawn as the whole window is: black, then the controls back to
     // front, each cut to that part.
     for (const Rect& r : changed) {
-        out.fillRect(r.x, r.y, r.w, r.h, kBlack);
+        // Black first, unless the backmost control covers that part whole anyway.
+        const auto back = std::find_if(top_level_.rbegin(), top_level_.rend(),
+                                       [](const Control* c) { return c->Visible(); });
+        if (back == top_level_.rend() || !(*back)->covers(r))
+            out.fillRect(r.x, r.y, r.w, r.h, kBlack);
         for (auto it = top_level_.rbegin(); it != top_level_.rend(); ++it)
             if ((*it)->Visible())
                 (*it)->paint(out, (*it)->Left(), (*it)->Top(), r.x, r.y, r.w, r.h);

@@ -59,6 +59,8 @@ class Control {
     const std::vector<Control*>& children() const { return children_; }
     void add(Control& child);
     virtual bool isContainer() const { return false; }
+    // Whether painting the control leaves no pixel of `r` (client area) as it was.
+    virtual bool covers(const Rect&) const { return false; }
     virtual bool takesFocus() const { return false; }
 
     // Paints the control (and its children) with its client origin at (ox, oy), clipped.
@@ -98,6 +100,7 @@ class PictureBox : public Control {
     void Refresh();
     void setVisible(bool v) override;
     bool isContainer() const override { return true; }
+    bool covers(const Rect& r) const override;
     void paint(Picture& out, int ox, int oy, int cx, int cy, int cw, int ch) override;
 
   private:
