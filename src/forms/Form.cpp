@@ -27,7 +27,9 @@ Rect Control::clientRect() const {
 }
 
 void Control::invalidate() const {
-    if (shown()) form_.invalidate(clientRect());
+    // A form out of sight is drawn whole when it comes into view; measuring a label's text
+    // before that would only load its font early.
+    if (form_.Visible() && shown()) form_.invalidate(clientRect());
 }
 
 void Control::Move(int left, int top) {
