@@ -35,10 +35,16 @@ App::~App() {
 
 void App::start() {
     running_ = true;
+    starting_ = true;
     title_ = std::make_unique<FrmTitle>(*this);
     title_->Form_Load();
     title_->setVisible(true);
     settle();
+    starting_ = false;
+    if (cues_waiting_) {
+        cues_waiting_ = false;
+        openCues();
+    }
 }
 
 std::string App::GetAppPath() const {
@@ -76,6 +82,11 @@ uint32_t App::seedValue() {
 }
 
 void App::openCues() {
+    // Loading the sounds would only keep the first picture waiting.
+    if (starting_) {
+        cues_waiting_ = true;
+        return;
+    }
     for (const char* alias : kCues)
         platform_.openCue(alias, GetAppPath() + "oto/" + alias + ".wav");
 }
@@ -85,6 +96,7 @@ void App::playCue(const char* alias) {
 }
 
 void App::closeCues() {
+    cues_waiting_ = false;
     for (const char* alias : kCues)
         platform_.stopCue(alias);
     for (const char* alias : kCues)
@@ -207,8 +219,12 @@ void App::closeWindow() {
 }
 
 void App::runTimers(int64_t now) {
-    while (running_ && timers_.fireNext(now))
-        settle();
+    bool fired = false;
+    while (running_ && timers_.fireNext(now)) {
+        fired = true;
+        endEvent();
+    }
+    if (fired) settle();
 }
 
 void App::sync(forms::Form& form, int id) {
@@ -225,14 +241,18 @@ void App::sync(forms::Form& form, int id) {
         w.left = form.Left();
         w.top = form.Top();
     }
-    if (form.Visible()) {
-        // Only a changed picture is presented: an idle screen costs nothing.
-        form.compose(w.composed);
-        if (!w.has_presented || w.composed != w.presented) {
-            platform_.present(id, w.composed);
-            w.presented = w.composed;
+    if (form.Visible() && options_.present) {
+        // Only the parts that changed are drawn and handed over: an idle screen costs nothing.
+        if (!w.has_presented) {
+            form.compose(w.composed);
+            form.clearDamage();
+            platform_.present(id, w.composed, {{0, 0, w.composed.width(), w.composed.height()}});
             w.has_presented = true;
+        } else if (const auto changed = form.composeChanges(w.composed); !changed.empty()) {
+            platform_.present(id, w.composed, changed);
         }
+    } else if (form.Visible()) {
+        form.clearDamage();  // nobody looks: `shot` composes the whole window when asked
     }
     if (form.Visible() != w.visible) {
         platform_.showWindow(id, form.Visible());
@@ -253,12 +273,20 @@ void App::sync(forms::Form& form, int id) {
     }
 }
 
-void App::settle() {
+void App::endEvent() {
     if (game_gone_) {
         game_gone_.reset();
         if (windows_[kGameWindow].created) platform_.destroyWindow(kGameWindow);
         windows_[kGameWindow] = WindowState{};
     }
+    if (!running_) return;
+    for (forms::Form* f :
+         {static_cast<forms::Form*>(title_.get()), static_cast<forms::Form*>(game_.get())})
+        if (f) f->commit();
+}
+
+void App::settle() {
+    endEvent();
     if (!running_) {
         for (int id : {kGameWindow, kTitleWindow})
             if (windows_[id].created) {

@@ -22,6 +22,9 @@ class FrmGame;
 struct AppOptions {
     std::string appDir;            // the program folder
     std::optional<uint32_t> seed;  // replaces the clock value the game window seeds with
+    // Whether the windows are composed and presented at the end of every event. The driver
+    // turns it off: it composes only when a command asks for pixels.
+    bool present = true;
 };
 
 class App : public Input {
@@ -31,7 +34,8 @@ class App : public Input {
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
-    // Creates the title window, runs its load handler and shows it.
+    // Creates the title window, runs its load handler and shows it. The sound cues open
+    // once the first picture is on the screen, as nothing in it needs them.
     void start();
     bool running() const { return running_; }
 
@@ -84,7 +88,8 @@ class App : public Input {
 
     // ---- time ----
     int64_t nextDeadline() const override { return timers_.nextDeadline(); }
-    // Fires every timer that is due at `now`, one at a time.
+    // Fires every timer that is due at `now`, one at a time, each its own event; the windows
+    // are brought up to date once, after the last.
     void runTimers(int64_t now) override;
 
     // ---- what the platform shows ----
@@ -95,6 +100,8 @@ class App : public Input {
     void settle();
 
   private:
+    // The end of one event: unloaded windows go, and each visible window takes its refreshes.
+    void endEvent();
     void sync(forms::Form& form, int id);
 
     Platform& platform_;
@@ -108,12 +115,13 @@ class App : public Input {
     std::unique_ptr<FrmGame> game_gone_;  // unloaded during the current event
     bool running_ = false;
     bool text_input_ = false;
+    bool starting_ = false;
+    bool cues_waiting_ = false;  // opened while starting: they open after the first picture
     struct WindowState {
         bool created = false;
         bool visible = false;
         int left = 0, top = 0;
-        forms::Picture composed;
-        forms::Picture presented;
+        forms::Picture composed;  // the client area as last handed to the platform
         bool has_presented = false;
         // Where PlaceForm put the window and the frame it reckoned with: a window manager
         // only tells its frame once the first window is on screen.

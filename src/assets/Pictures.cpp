@@ -32,19 +32,19 @@ constexpr std::array<Entry, 12> kSizes{{{640, 480},
 }  // namespace
 
 const forms::Picture& picture(Pic id) {
+    // Each sheet is decoded the first time it is asked for: the first picture on the screen
+    // does not wait for the others.
     static std::array<forms::Picture, kSizes.size()> pictures;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (size_t i = 0; i < kSizes.size(); ++i) {
-            auto decoded = forms::decodePng(embeddedPng(static_cast<int>(i)));
-            if (decoded && decoded->width() == kSizes[i].width &&
-                decoded->height() == kSizes[i].height)
-                pictures[i] = std::move(*decoded);
-            else
-                pictures[i] = forms::Picture(kSizes[i].width, kSizes[i].height);
-        }
+    static std::array<std::once_flag, kSizes.size()> once;
+    const auto i = static_cast<size_t>(id);
+    std::call_once(once[i], [i] {
+        auto decoded = forms::decodePng(embeddedPng(static_cast<int>(i)));
+        if (decoded && decoded->width() == kSizes[i].width && decoded->height() == kSizes[i].height)
+            pictures[i] = std::move(*decoded);
+        else
+            pictures[i] = forms::Picture(kSizes[i].width, kSizes[i].height);
     });
-    return pictures[static_cast<size_t>(id)];
+    return pictures[i];
 }
 
 }  // namespace korvane::assets

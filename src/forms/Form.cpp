@@ -19,6 +19,54 @@ int Control::absTop() const {
     return (parent_ ? parent_->absTop() : 0) + top_;
 }
 
+Rect Control::clientRect() const {
+    Rect r{absLeft(), absTop(), Width(), Height()};
+    for (const Control* p = parent_; p; p = p->parent_)
+        r = intersect(r, Rect{p->absLeft(), p->absTop(), p->Width(), p->Height()});
+    return r;
+}
+
+void Control::invalidate() const {
+    // A form out of sight is drawn whole when it comes into view; measuring a label's text
+    // before that would only load its font early.
+    if (form_.Visible() && shown()) form_.invalidate(clientRect());
+}
+
+void Control::Move(int left, int top) {
+    if (left == left_ && top == top_) return;
+    invalidate();
+    left_ = left;
+    top_ = top;
+    invalidate();
+}
+
+void Control::setSize(int w, int h) {
+    if (w == width_ && h == height_) return;
+    invalidate();
+    width_ = w;
+    height_ = h;
+    invalidate();
+}
+
+void Control::setVisible(bool v) {
+    if (v == visible_) return;
+    invalidate();
+    visible_ = v;
+    invalidate();
+}
+
+void Control::setEnabled(bool e) {
+    if (e == enabled_) return;
+    enabled_ = e;
+    invalidate();
+}
+
+void Control::setBackColor(uint32_t c) {
+    if (c == back_) return;
+    back_ = c;
+    invalidate();
+}
+
 void Control::add(Control& child) {
     child.parent_ = this;
     children_.push_back(&child);
@@ -41,6 +89,10 @@ void Control::paintChildren(Picture& out, int ox, int oy, int cx, int cy, int cw
 
 // ---- PictureBox ----
 
+PictureBox::PictureBox(Form& form, std::string name) : Control(form, std::move(name)) {
+    image_.watch(0);
+}
+
 void PictureBox::Resize(int w, int h) {
     setSize(w, h);
     image_.resize(w, h, back_);
@@ -51,11 +103,26 @@ void PictureBox::Refresh() {
     refresh_pending_ = true;
 }
 
-const Picture& PictureBox::shownImage() const {
-    if (refresh_pending_) {
-        shown_ = image_;
-        refresh_pending_ = false;
+void PictureBox::commitRefresh() const {
+    if (!refresh_pending_) return;
+    refresh_pending_ = false;
+    auto& image = const_cast<Picture&>(image_);
+    // An image put in whole, rather than drawn into, has no log: all of it is news.
+    if (!image.watching(0)) image.watch(0);
+    if (shown_.width() != image.width() || shown_.height() != image.height())
+        shown_.resize(image.width(), image.height(), back_);
+    const Rect box = clientRect();
+    const bool on_screen = shown();
+    for (const Rect& r : image.damage(0).rects()) {
+        BitBlt(shown_, r.x, r.y, r.w, r.h, image, r.x, r.y, Rop::SrcCopy);
+        if (on_screen)
+            form_.invalidate(intersect(box, Rect{absLeft() + r.x, absTop() + r.y, r.w, r.h}));
     }
+    image.clearDamage(0);
+}
+
+const Picture& PictureBox::shownImage() const {
+    commitRefresh();
     return shown_;
 }
 
@@ -69,12 +136,62 @@ void PictureBox::paint(Picture& out, int ox, int oy, int cx, int cy, int cw, int
     const int x0 = std::max(cx, ox), y0 = std::max(cy, oy);
     const int x1 = std::min(cx + cw, ox + Width()), y1 = std::min(cy + ch, oy + Height());
     if (x0 >= x1 || y0 >= y1) return;
-    out.fillRect(x0, y0, x1 - x0, y1 - y0, back_);
-    BitBlt(out, x0, y0, x1 - x0, y1 - y0, shownImage(), x0 - ox, y0 - oy, Rop::SrcCopy);
+    const Picture& shown = shownImage();
+    // The background shows only where the image does not reach.
+    if (!Rect{ox, oy, shown.width(), shown.height()}.contains({x0, y0, x1 - x0, y1 - y0}))
+        out.fillRect(x0, y0, x1 - x0, y1 - y0, back_);
+    BitBlt(out, x0, y0, x1 - x0, y1 - y0, shown, x0 - ox, y0 - oy, Rop::SrcCopy);
     paintChildren(out, ox, oy, cx, cy, cw, ch);
 }
 
+bool PictureBox::covers(const Rect& r) const {
+    const Picture& shown = shownImage();
+    return intersect(clientRect(), Rect{absLeft(), absTop(), shown.width(), shown.height()})
+        .contains(r);
+}
+
 // ---- Label ----
+
+void Label::setCaption(std::string c) {
+    if (c == caption_) return;
+    invalidate();
+    caption_ = std::move(c);
+    invalidate();
+}
+
+void Label::setForeColor(uint32_t c) {
+    if (c == fore_) return;
+    fore_ = c;
+    invalidate();
+}
+
+void Label::setFontSize(int px) {
+    if (px == px_) return;
+    invalidate();
+    px_ = px;
+    invalidate();
+}
+
+void Label::setFontBold(bool b) {
+    if (b == bold_) return;
+    invalidate();
+    bold_ = b;
+    invalidate();
+}
+
+void Label::setAutoSize(bool a) {
+    if (a == auto_) return;
+    invalidate();
+    auto_ = a;
+    invalidate();
+}
+
+void Label::setBorderStyle(bool b) {
+    if (b == border_) return;
+    invalidate();
+    border_ = b;
+    invalidate();
+}
 
 std::vector<std::string> Label::lines() const {
     std::vector<std::string> out;
@@ -266,6 +383,7 @@ Form::Form(TextRenderer& text, TimerQueue& timers, std::string name)
     : text_(text), timers_(timers), name_(std::move(name)) {}
 
 void Form::setVisible(bool v) {
+    if (v && !visible_) invalidateAll();
     visible_ = v;
     if (!v) {
         capture_ = nullptr;
@@ -278,12 +396,65 @@ Timer& Form::createTimer(int interval, bool enabled) {
     return *timers_owned_.back();
 }
 
-void Form::compose(Picture& out) const {
+void Form::setClientSize(int w, int h) {
+    if (w == client_w_ && h == client_h_) return;
+    client_w_ = w;
+    client_h_ = h;
+    invalidateAll();
+}
+
+void Form::invalidate(Rect r) {
+    damage_.add(intersect(r, Rect{0, 0, client_w_, client_h_}));
+}
+
+void Form::commit() {
+    // Only what is on the screen is taken, as the screen would: a box out of sight keeps its
+    // refresh until it comes into view.
+    if (!visible_) return;
+    for (PictureBox* box : boxes_)
+        if (box->shown()) box->commitRefresh();
+    for (auto& [box, last] : text_boxes_) {
+        const bool focus = focused() == box;
+        if (box->Text() == last.text && box->composition() == last.composition &&
+            box->caret() == last.caret && focus == last.focused && box->ForeColor() == last.fore &&
+            box->FontSize() == last.px)
+            continue;
+        last = {box->Text(), box->composition(), box->caret(),
+                focus,       box->ForeColor(),   box->FontSize()};
+        box->invalidate();
+    }
+}
+
+void Form::compose(Picture& out) {
+    commit();
     if (out.width() != client_w_ || out.height() != client_h_) out = Picture(client_w_, client_h_);
     out.fill(kBlack);
     for (auto it = top_level_.rbegin(); it != top_level_.rend(); ++it)
         if ((*it)->Visible())
             (*it)->paint(out, (*it)->Left(), (*it)->Top(), 0, 0, client_w_, client_h_);
+}
+
+std::vector<Rect> Form::composeChanges(Picture& out) {
+    commit();
+    if (out.width() != client_w_ || out.height() != client_h_) {
+        out = Picture(client_w_, client_h_);
+        invalidateAll();
+    }
+    std::vector<Rect> changed = damage_.rects();
+    damage_.clear();
+    // Each changed part is drawn as the whole window is: black, then the controls back to
+    // front, each cut to that part.
+    for (const Rect& r : changed) {
+        // Black first, unless the backmost control covers that part whole anyway.
+        const auto back = std::find_if(top_level_.rbegin(), top_level_.rend(),
+                                       [](const Control* c) { return c->Visible(); });
+        if (back == top_level_.rend() || !(*back)->covers(r))
+            out.fillRect(r.x, r.y, r.w, r.h, kBlack);
+        for (auto it = top_level_.rbegin(); it != top_level_.rend(); ++it)
+            if ((*it)->Visible())
+                (*it)->paint(out, (*it)->Left(), (*it)->Top(), r.x, r.y, r.w, r.h);
+    }
+    return changed;
 }
 
 Control* Form::hitIn(Control& c, int x, int y) const {

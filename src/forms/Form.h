@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "forms/Picture.h"
@@ -32,31 +34,33 @@ class Control {
     int Top() const { return top_; }
     virtual int Width() const { return width_; }
     virtual int Height() const { return height_; }
-    void Move(int left, int top) {
-        left_ = left;
-        top_ = top;
-    }
-    void setSize(int w, int h) {
-        width_ = w;
-        height_ = h;
-    }
+    // Every change to what a control looks like or where it stands marks its rectangle on the
+    // form, before and after, so that only that part is drawn again.
+    void Move(int left, int top);
+    void setSize(int w, int h);
     bool Visible() const { return visible_; }
-    virtual void setVisible(bool v) { visible_ = v; }
+    virtual void setVisible(bool v);
     bool Enabled() const { return enabled_; }
-    void setEnabled(bool e) { enabled_ = e; }
+    void setEnabled(bool e);
     uint32_t BackColor() const { return back_; }
-    void setBackColor(uint32_t c) { back_ = c; }
+    void setBackColor(uint32_t c);
 
     // Visible here and in every container above it.
     bool shown() const;
     // Position of the control's top-left corner in the form's client area.
     int absLeft() const;
     int absTop() const;
+    // The part of the client area the control covers, cut to its containers.
+    Rect clientRect() const;
+    // Marks that rectangle as changed, if the control is shown.
+    void invalidate() const;
 
     // Children, front to back; only containers have them.
     const std::vector<Control*>& children() const { return children_; }
     void add(Control& child);
     virtual bool isContainer() const { return false; }
+    // Whether painting the control leaves no pixel of `r` (client area) as it was.
+    virtual bool covers(const Rect&) const { return false; }
     virtual bool takesFocus() const { return false; }
 
     // Paints the control (and its children) with its client origin at (ox, oy), clipped.
@@ -83,22 +87,26 @@ class Control {
 // A picture box keeps its image in memory; Refresh puts the image on the screen.
 class PictureBox : public Control {
   public:
-    using Control::Control;
+    PictureBox(Form& form, std::string name);
     Picture& image() { return image_; }
     const Picture& image() const { return image_; }
     // What the screen shows: the image as of the last Refresh.
     const Picture& shownImage() const;
+    // Takes a requested refresh: the parts of the image drawn since the last one are copied
+    // to what the screen shows, and marked on the form.
+    void commitRefresh() const;
     // Sizes the control and its memory image (new area filled with the background colour).
     void Resize(int w, int h);
     void Refresh();
     void setVisible(bool v) override;
     bool isContainer() const override { return true; }
+    bool covers(const Rect& r) const override;
     void paint(Picture& out, int ox, int oy, int cx, int cy, int cw, int ch) override;
 
   private:
     Picture image_;
-    // Refresh asks for the image to be shown; the copy is taken when the screen is next
-    // drawn, after the event, so a tick does not pay for a whole-surface copy.
+    // Refresh asks for the image to be shown; the copy is taken when the event is over, and
+    // only of what was drawn since the last one (the image's damage log 0).
     mutable Picture shown_;
     mutable bool refresh_pending_ = false;
 };
@@ -107,17 +115,17 @@ class Label : public Control {
   public:
     using Control::Control;
     const std::string& Caption() const { return caption_; }
-    void setCaption(std::string c) { caption_ = std::move(c); }
+    void setCaption(std::string c);
     uint32_t ForeColor() const { return fore_; }
-    void setForeColor(uint32_t c) { fore_ = c; }
+    void setForeColor(uint32_t c);
     int FontSize() const { return px_; }
-    void setFontSize(int px) { px_ = px; }
+    void setFontSize(int px);
     bool FontBold() const { return bold_; }
-    void setFontBold(bool b) { bold_ = b; }
+    void setFontBold(bool b);
     bool AutoSize() const { return auto_; }
-    void setAutoSize(bool a) { auto_ = a; }
+    void setAutoSize(bool a);
     bool BorderStyle() const { return border_; }
-    void setBorderStyle(bool b) { border_ = b; }
+    void setBorderStyle(bool b);
     // Auto-sized labels take the size of their text (one pixel more on each side with a border).
     int Width() const override;
     int Height() const override;
@@ -205,10 +213,7 @@ class Form {
     void setVisible(bool v);
     int ClientWidth() const { return client_w_; }
     int ClientHeight() const { return client_h_; }
-    void setClientSize(int w, int h) {
-        client_w_ = w;
-        client_h_ = h;
-    }
+    void setClientSize(int w, int h);
 
     // Controls are created by the form and live as long as it does.
     template <class T>
@@ -216,6 +221,8 @@ class Form {
         auto c = std::make_unique<T>(*this, name);
         T& ref = *c;
         owned_.push_back(std::move(c));
+        if constexpr (std::is_same_v<T, PictureBox>) boxes_.push_back(&ref);
+        if constexpr (std::is_same_v<T, TextBox>) text_boxes_.push_back({&ref, {}});
         return ref;
     }
     Timer& createTimer(int interval, bool enabled);
@@ -223,7 +230,20 @@ class Form {
     void add(Control& c) { top_level_.push_back(&c); }
 
     // The composed client area: background, then the controls back to front.
-    void compose(Picture& out) const;
+    void compose(Picture& out);
+    // Brings `out`, the client area as composed before, up to date: only the parts that
+    // changed since the last call are drawn again (all of it when `out` is new), and those
+    // parts are returned.
+    std::vector<Rect> composeChanges(Picture& out);
+
+    // ---- damage: the parts of the client area that changed since the last composeChanges ----
+    void invalidate(Rect r);
+    void invalidateAll() { invalidate({0, 0, client_w_, client_h_}); }
+    // Takes the picture boxes' refreshes and the text boxes' edits into the damage; runs at
+    // the end of every event, so the screen shows each picture box as of its last Refresh.
+    void commit();
+    const Damage& damage() const { return damage_; }
+    void clearDamage() { damage_.clear(); }
 
     // Input routed to the controls: the topmost shown, enabled control under the pointer gets
     // the press, keeps every move and the release until all buttons are up, and gets Click
@@ -258,6 +278,18 @@ class Form {
     std::vector<std::unique_ptr<Control>> owned_;
     std::vector<std::unique_ptr<Timer>> timers_owned_;
     std::vector<Control*> top_level_;
+    std::vector<PictureBox*> boxes_;
+    // A text box's look changes with its text, caret, composition and focus: each is compared
+    // with what was last drawn when the event is over.
+    struct TextLook {
+        std::string text, composition;
+        int caret = -1;
+        bool focused = false;
+        uint32_t fore = 0;
+        int px = 0;
+    };
+    std::vector<std::pair<TextBox*, TextLook>> text_boxes_;
+    Damage damage_;
     Control* capture_ = nullptr;
     Control* focus_ = nullptr;
     int buttons_ = 0;

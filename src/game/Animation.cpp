@@ -1,5 +1,6 @@
 // The board's clock: redraws the play area, plays appearing and bursting blocks frame by
 // frame, ends the endless game on a full board and moves a cleared stage on.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -105,11 +106,18 @@ int DrawBurst(forms::Picture& surface, int x, int y, int k, int f) {
     const uint32_t* mask = sheet.data().data() + sw * static_cast<size_t>(kFrame * (f - 1));
     const uint32_t* picture = mask + static_cast<size_t>(kFrame * k);
     uint32_t* out = surface.data().data() + dw * static_cast<size_t>(y) + static_cast<size_t>(x);
+    int left = kFrame, right = 0;
     for (const Run& r : *runs) {
         const size_t s = sw * static_cast<size_t>(r.row) + static_cast<size_t>(r.x);
         uint32_t* d = out + dw * static_cast<size_t>(r.row) + static_cast<size_t>(r.x);
         combine(d, mask + s, picture + s, r.len);
+        left = std::min<int>(left, r.x);
+        right = std::max<int>(right, r.x + r.len);
     }
+    // Written past BitBlt, so the surface's logs are told here: the rows are in order.
+    if (!runs->empty())
+        surface.markDamage({x + left, y + runs->front().row, right - left,
+                            runs->back().row - runs->front().row + 1});
     return 1;
 }
 

@@ -100,9 +100,23 @@ void FrmGame::PaintBlock(forms::Picture& target, int x, int y, int code) {
 }
 
 void FrmGame::CopyPlayArea() {
-    module().ApiRet =
-        BitBlt(picSurface0->image(), board::kPlayLeft, board::kPlayTop, board::kPlaySize,
-               board::kPlaySize, picSurface1, board::kPlayLeft, board::kPlayTop, Rop::SrcCopy);
+    // After a copy the play area of both surfaces is the same picture, so the next copy can
+    // only change pixels where one of the two was drawn on since: both keep a log of that
+    // (damage log 1), and only those parts are copied. With nothing moving, nothing is.
+    forms::Picture& surface = picSurface0->image();
+    for (forms::Picture* p : {&surface, &picSurface1})
+        if (!p->watching(1)) p->watch(1);  // a new picture: copy all of it
+    forms::Damage todo = surface.damage(1);
+    todo.add(picSurface1.damage(1));
+    const forms::Rect play{board::kPlayLeft, board::kPlayTop, board::kPlaySize, board::kPlaySize};
+    for (const forms::Rect& d : todo.rects()) {
+        const forms::Rect r = forms::intersect(d, play);
+        if (!r.empty())
+            module().ApiRet =
+                BitBlt(surface, r.x, r.y, r.w, r.h, picSurface1, r.x, r.y, Rop::SrcCopy);
+    }
+    surface.clearDamage(1);
+    picSurface1.clearDamage(1);
 }
 
 void FrmGame::DrawBulbFrame() {

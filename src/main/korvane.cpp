@@ -24,13 +24,12 @@ int usage() {
     return 2;
 }
 
-// Sleeps until the next timer or the next event; nothing runs while nothing happens.
+// Sleeps until the next timer or the next event; nothing runs while nothing happens. Every
+// event and every round of timers brings the windows up to date itself, once.
 void play(korvane::App& app, korvane::SdlPlatform& platform, korvane::Input& input) {
     app.start();
-    while (app.running()) {
+    while (app.running())
         platform.pumpEvents(input);
-        app.settle();
-    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "forms/Picture.h"
 
@@ -28,8 +29,11 @@ class Platform {
     virtual void destroyWindow(int id) = 0;
     virtual void showWindow(int id, bool visible) = 0;
     virtual void moveWindow(int id, int left, int top) = 0;
-    // The composed client area; called only when it differs from the last one presented.
-    virtual void present(int id, const forms::Picture& image) = 0;
+    // The composed client area and the parts of it that changed since the last call (the
+    // first call names all of it). Called only when something changed; the platform need
+    // upload no more than those rectangles.
+    virtual void present(int id, const forms::Picture& image,
+                         const std::vector<forms::Rect>& changed) = 0;
     // Text input (for input methods) is on while a text box has the focus.
     virtual void textInput(bool on) = 0;
 

@@ -41,7 +41,9 @@ bool writePng(const std::string& file, const forms::Picture& picture, std::strin
 
 }  // namespace
 
-Driver::Driver(AppOptions options) {
+Driver::Driver(AppOptions options, bool presenting) {
+    // Nothing here looks at the windows' pixels but `shot`, which composes its own.
+    options.present = presenting;
     app_ = std::make_unique<App>(platform_, std::move(options));
     app_->start();
 }

@@ -12,7 +12,9 @@ namespace korvane {
 
 class Driver {
   public:
-    explicit Driver(AppOptions options);
+    // The windows are composed only when `shot` asks for one; `presenting` composes and
+    // presents them at the end of every event, as the game does (for tests and benchmarks).
+    explicit Driver(AppOptions options, bool presenting = false);
     ~Driver();
 
     // Runs a whole script; returns the exit status (0, or 2 after a bad line).

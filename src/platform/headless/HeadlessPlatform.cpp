@@ -23,11 +23,18 @@ void HeadlessPlatform::moveWindow(int id, int left, int top) {
     }
 }
 
-void HeadlessPlatform::present(int id, const forms::Picture& image) {
-    if (auto it = windows_.find(id); it != windows_.end()) {
-        it->second.image = image;
-        ++presents_;
-    }
+void HeadlessPlatform::present(int id, const forms::Picture& image,
+                               const std::vector<forms::Rect>& changed) {
+    auto it = windows_.find(id);
+    if (it == windows_.end()) return;
+    // Only the changed parts are taken, as a screen would: a rectangle left out shows.
+    forms::Picture& shown = it->second.image;
+    if (shown.width() != image.width() || shown.height() != image.height())
+        shown = forms::Picture(image.width(), image.height());
+    for (const forms::Rect& r : changed)
+        forms::BitBlt(shown, r.x, r.y, r.w, r.h, image, r.x, r.y, forms::Rop::SrcCopy);
+    rects_.insert(rects_.end(), changed.begin(), changed.end());
+    ++presents_;
 }
 
 void HeadlessPlatform::openCue(const std::string& alias, const std::string& path) {

@@ -15,7 +15,7 @@ class HeadlessPlatform : public Platform {
         std::string caption;
         bool visible = false;
         int left = 0, top = 0;
-        forms::Picture image;
+        forms::Picture image;  // the client area as presented
     };
 
     int64_t now() override { return clock_; }
@@ -30,7 +30,8 @@ class HeadlessPlatform : public Platform {
     void destroyWindow(int id) override;
     void showWindow(int id, bool visible) override;
     void moveWindow(int id, int left, int top) override;
-    void present(int id, const forms::Picture& image) override;
+    void present(int id, const forms::Picture& image,
+                 const std::vector<forms::Rect>& changed) override;
     void textInput(bool on) override { text_input_ = on; }
 
     void openCue(const std::string& alias, const std::string& path) override;
@@ -41,6 +42,8 @@ class HeadlessPlatform : public Platform {
 
     const std::map<int, Window>& windows() const { return windows_; }
     int presents() const { return presents_; }
+    // Every rectangle handed over by present, in order; tests clear it to count afresh.
+    std::vector<forms::Rect>& presentedRects() { return rects_; }
     bool textInputOn() const { return text_input_; }
     // Names of the cues played, and every cue command in order ("open Raimei /x/oto/Raimei.wav").
     std::vector<std::string> takeCues();
@@ -51,6 +54,7 @@ class HeadlessPlatform : public Platform {
     int64_t clock_ = 0;
     std::map<int, Window> windows_;
     int presents_ = 0;
+    std::vector<forms::Rect> rects_;
     bool text_input_ = false;
     std::vector<std::string> played_;
     std::vector<std::string> commands_;

@@ -43,6 +43,10 @@ SdlPlatform::VideoSubsystem::VideoSubsystem() {
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
     // The desktop may sleep while the player thinks.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // The window's pixels go straight to the window system (shared memory under X11), only
+    // the changed rectangles; the OpenGL stack SDL would otherwise load for them costs tens of
+    // megabytes and a good part of the start-up, for a picture that changes a little at a time.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         throw SdlError(std::string("cannot open the display: ") + SDL_GetError());
     // With no display SDL falls back to drawing off screen: a game nobody can see. Only take
@@ -141,11 +145,6 @@ void SdlPlatform::createWindow(int id, const std::string& caption, const forms::
             icon.width() * 4, 0x00FF0000, 0x0000FF00, 0x000000FF, 0));
         if (surface) SDL_SetWindowIcon(w.window.get(), surface.get());
     }
-
-    // The best renderer there is, else the one that works everywhere.
-    w.renderer.reset(SDL_CreateRenderer(w.window.get(), -1, 0));
-    if (!w.renderer)
-        w.renderer.reset(SDL_CreateRenderer(w.window.get(), -1, SDL_RENDERER_SOFTWARE));
     windows_.emplace(id, std::move(w));
 }
 
@@ -184,30 +183,47 @@ void SdlPlatform::moveWindow(int id, int left, int top) {
     place(*w);
 }
 
-void SdlPlatform::present(int id, const forms::Picture& image) {
+void SdlPlatform::present(int id, const forms::Picture& image,
+                          const std::vector<forms::Rect>& changed) {
     Window* w = find(id);
     if (!w) return;
-    w->shown = image;
-    w->has_image = true;
-    draw(*w);
+    if (!w->has_image || w->shown.width() != image.width() || w->shown.height() != image.height()) {
+        w->shown = image;
+        w->has_image = true;
+        draw(*w);
+        return;
+    }
+    for (const forms::Rect& r : changed)
+        forms::BitBlt(w->shown, r.x, r.y, r.w, r.h, image, r.x, r.y, forms::Rop::SrcCopy);
+    draw(*w, changed);
 }
 
-void SdlPlatform::draw(Window& w) {
-    if (!w.has_image || !w.renderer) return;
-    const forms::Picture& img = w.shown;
+void SdlPlatform::draw(Window& w, const std::vector<forms::Rect>& changed) {
+    // A hidden window has no surface worth drawing; showing it draws it whole.
+    if (!w.has_image || !w.visible) return;
+    forms::Picture& img = w.shown;
     if (img.width() <= 0 || img.height() <= 0) return;
-    if (!w.texture || w.texture_w != img.width() || w.texture_h != img.height()) {
-        // RGB888 is a 32-bit 0x00RRGGBB word, the picture's own layout.
-        w.texture.reset(SDL_CreateTexture(w.renderer.get(), SDL_PIXELFORMAT_RGB888,
-                                          SDL_TEXTUREACCESS_STREAMING, img.width(), img.height()));
-        if (!w.texture) return;
-        w.texture_w = img.width();
-        w.texture_h = img.height();
+    SDL_Surface* surface = SDL_GetWindowSurface(w.window.get());
+    if (!surface) return;
+    // RGB888 is a 32-bit 0x00RRGGBB word, the picture's own layout; SDL converts it if the
+    // window's differs, and copies it row by row if not.
+    Handle<SDL_Surface> from(SDL_CreateRGBSurfaceWithFormatFrom(
+        img.data().data(), img.width(), img.height(), 32, img.width() * 4, SDL_PIXELFORMAT_RGB888));
+    if (!from) return;
+    const forms::Rect whole{0, 0, img.width(), img.height()};
+    std::vector<SDL_Rect> rects;
+    const bool all = changed.empty() || surface != w.surface;
+    for (const forms::Rect& c : all ? std::vector<forms::Rect>{whole} : changed) {
+        const forms::Rect r = forms::intersect(c, whole);
+        if (r.empty()) continue;
+        SDL_Rect sr{r.x, r.y, r.w, r.h};
+        SDL_Rect dr = sr;
+        SDL_BlitSurface(from.get(), &sr, surface, &dr);
+        rects.push_back(sr);
     }
-    SDL_UpdateTexture(w.texture.get(), nullptr, img.data().data(), img.width() * 4);
-    SDL_RenderClear(w.renderer.get());
-    SDL_RenderCopy(w.renderer.get(), w.texture.get(), nullptr, nullptr);
-    SDL_RenderPresent(w.renderer.get());
+    w.surface = surface;
+    if (!rects.empty())
+        SDL_UpdateWindowSurfaceRects(w.window.get(), rects.data(), static_cast<int>(rects.size()));
 }
 
 void SdlPlatform::textInput(bool on) {
@@ -340,10 +356,8 @@ void SdlPlatform::handle(Input& input, const SDL_Event& ev) {
             break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
-            for (auto& [id, w] : windows_) {
-                w.texture.reset();
+            for (auto& [id, w] : windows_)
                 draw(w);
-            }
             break;
         default:
             break;

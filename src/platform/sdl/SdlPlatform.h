@@ -45,7 +45,8 @@ class SdlPlatform : public Platform {
     void destroyWindow(int id) override;
     void showWindow(int id, bool visible) override;
     void moveWindow(int id, int left, int top) override;
-    void present(int id, const forms::Picture& image) override;
+    void present(int id, const forms::Picture& image,
+                 const std::vector<forms::Rect>& changed) override;
     void textInput(bool on) override;
 
     void openCue(const std::string& alias, const std::string& path) override;
@@ -75,8 +76,6 @@ class SdlPlatform : public Platform {
   private:
     struct SdlDeleter {
         void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
-        void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
-        void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
         void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
         void operator()(Mix_Chunk* c) const;
     };
@@ -92,12 +91,11 @@ class SdlPlatform : public Platform {
     };
 
     struct Window {
-        // Members go in reverse: texture, then renderer, then window.
         Handle<SDL_Window> window;
-        Handle<SDL_Renderer> renderer;
-        Handle<SDL_Texture> texture;
-        int texture_w = 0, texture_h = 0;
         forms::Picture shown;  // the last image presented, drawn again on exposure
+        // The window surface the pixels last went to: a new one (the window was resized or
+        // the surface lost) starts empty and takes the whole picture.
+        SDL_Surface* surface = nullptr;
         bool has_image = false;
         bool visible = false;
         int left = 0, top = 0;     // where the app placed the outer window
@@ -108,7 +106,9 @@ class SdlPlatform : public Platform {
     Window* findBySdlId(Uint32 window_id, int* id_out = nullptr);
     FrameExtents bordersOf(SDL_Window* w);
     void place(Window& w);
-    void draw(Window& w);
+    // Puts the changed rectangles of the shown picture on the screen (all of it when none
+    // are named).
+    void draw(Window& w, const std::vector<forms::Rect>& changed = {});
     int64_t liveClock() const;
     bool waitEvent(const Input& input, SDL_Event& ev);
     void advanceClock(Input& input);
