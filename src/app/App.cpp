@@ -56,11 +56,12 @@ std::string App::GetAppPath() const {
 }
 
 void App::PlaceForm(forms::Form& form) {
-    // The frame keeps its size; the client area becomes 640 by 480 and the whole window is
-    // centred on the whole screen.
+    // The frame keeps its size; the client area becomes 640 by 480 (shown at the platform's
+    // whole-number scale) and the whole window is centred on the whole screen.
     const FrameExtents f = platform_.frameExtents();
-    const float outer_w = static_cast<float>(assets::kClientWidth + f.left + f.right);
-    const float outer_h = static_cast<float>(assets::kClientHeight + f.top + f.bottom);
+    const int scale = platform_.clientScale();
+    const float outer_w = static_cast<float>(assets::kClientWidth * scale + f.left + f.right);
+    const float outer_h = static_cast<float>(assets::kClientHeight * scale + f.top + f.bottom);
     const float left = (static_cast<float>(platform_.screenWidth()) - outer_w) / 2.0f;
     const float top = (static_cast<float>(platform_.screenHeight()) - outer_h) / 2.0f;
     form.setClientSize(assets::kClientWidth, assets::kClientHeight);
@@ -70,6 +71,7 @@ void App::PlaceForm(forms::Form& form) {
     w.placed_left = form.Left();
     w.placed_top = form.Top();
     w.placed_frame = f;
+    w.placed_scale = scale;
 }
 
 App::WindowState& App::stateOf(const forms::Form& form) {
@@ -117,6 +119,7 @@ void App::startGame() {
 void App::unloadGame() {
     if (!game_) return;
     title_->Move(game_->Left(), game_->Top());
+    stateOf(*title_).placed = false;  // where the game window was, not centred again
     title_->setVisible(true);
     game_gone_ = std::move(game_);
     // Its timers stop now; the object itself goes when the event is over.
@@ -209,6 +212,11 @@ void App::windowMoved(int left, int top) {
     settle();
 }
 
+void App::frameChanged() {
+    frame_news_ = true;
+    settle();
+}
+
 void App::closeWindow() {
     forms::Form* f = visibleForm();
     if (f && f == game_.get())
@@ -254,22 +262,25 @@ void App::sync(forms::Form& form, int id) {
     } else if (form.Visible()) {
         form.clearDamage();  // nobody looks: `shot` composes the whole window when asked
     }
+    const bool shown = form.Visible() && !w.visible;
     if (form.Visible() != w.visible) {
         platform_.showWindow(id, form.Visible());
         w.visible = form.Visible();
-        // The frame may only be known now: centre again if the window is still where
-        // PlaceForm put it with a frame that turned out different.
-        if (w.visible && w.placed && form.Left() == w.placed_left && form.Top() == w.placed_top) {
-            const FrameExtents f = platform_.frameExtents();
-            const FrameExtents& p = w.placed_frame;
-            if (f.left != p.left || f.top != p.top || f.right != p.right || f.bottom != p.bottom) {
-                PlaceForm(form);
-                platform_.moveWindow(id, form.Left(), form.Top());
-                w.left = form.Left();
-                w.top = form.Top();
-            }
+    }
+    // The frame may only be known once the window is on the screen, at the show or a moment
+    // later (and with it the scale that fits): centre again while the window is still where
+    // PlaceForm put it with a frame that turned out different.
+    if (w.placed && (form.Left() != w.placed_left || form.Top() != w.placed_top)) w.placed = false;
+    if (w.visible && w.placed && (shown || frame_news_)) {
+        const FrameExtents f = platform_.frameExtents();
+        const FrameExtents& p = w.placed_frame;
+        if (f.left != p.left || f.top != p.top || f.right != p.right || f.bottom != p.bottom ||
+            platform_.clientScale() != w.placed_scale) {
+            PlaceForm(form);
+            platform_.moveWindow(id, form.Left(), form.Top());
+            w.left = form.Left();
+            w.top = form.Top();
         }
-        w.placed = false;
     }
 }
 
@@ -301,6 +312,7 @@ void App::settle() {
         sync(*title_, kTitleWindow);
     }
     if (game_) sync(*game_, kGameWindow);
+    frame_news_ = false;
     forms::Form* f = visibleForm();
     const bool want_text = f && f->focused() != nullptr;
     if (want_text != text_input_) {

@@ -85,6 +85,8 @@ class App : public Input {
     // The player moved the visible window / pressed its close button.
     void windowMoved(int left, int top) override;
     void closeWindow() override;
+    // Centres again a window that is still where PlaceForm put it with another frame.
+    void frameChanged() override;
 
     // ---- time ----
     int64_t nextDeadline() const override { return timers_.nextDeadline(); }
@@ -117,6 +119,7 @@ class App : public Input {
     bool text_input_ = false;
     bool starting_ = false;
     bool cues_waiting_ = false;  // opened while starting: they open after the first picture
+    bool frame_news_ = false;    // the platform learnt a window frame since the last settle
     struct WindowState {
         bool created = false;
         bool visible = false;
@@ -128,6 +131,7 @@ class App : public Input {
         bool placed = false;
         int placed_left = 0, placed_top = 0;
         FrameExtents placed_frame;
+        int placed_scale = 1;
     };
     WindowState windows_[2];
     WindowState& stateOf(const forms::Form& form);

@@ -27,6 +27,8 @@ class Recorder : public Input {
     void composeText(const std::string& text) override;
     void windowMoved(int left, int top) override;
     void closeWindow() override;
+    // Not the player's doing: the driver's windows have their frame from the start.
+    void frameChanged() override { program_.frameChanged(); }
 
     int64_t nextDeadline() const override { return program_.nextDeadline(); }
     void runTimers(int64_t now) override { program_.runTimers(now); }

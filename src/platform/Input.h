@@ -38,6 +38,9 @@ class Input {
     virtual void composeText(const std::string& text) = 0;
     // The player moved the visible window (outer corner) / pressed its close button.
     virtual void windowMoved(int left, int top) = 0;
+    // The window manager told the frame round a window only after it went on the screen, or
+    // changed it: a window the program centred may want centring again.
+    virtual void frameChanged() = 0;
     virtual void closeWindow() = 0;
 
     // ---- time: the edge moves the clock on and fires what falls due ----

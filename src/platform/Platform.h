@@ -23,6 +23,11 @@ class Platform {
     virtual int screenWidth() = 0;
     virtual int screenHeight() = 0;
     virtual FrameExtents frameExtents() = 0;
+    // How many screen pixels across and down one client pixel is shown as. Client areas,
+    // images and pointer positions stay in client pixels; window positions, the screen and the
+    // frame are in screen pixels, so a window's outer size is its client size times this plus
+    // the frame.
+    virtual int clientScale() { return 1; }
 
     // One window per form, addressed by a small id. Left/Top are the outer window's position.
     virtual void createWindow(int id, const std::string& caption, const forms::Picture& icon) = 0;

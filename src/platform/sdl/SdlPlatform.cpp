@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <iostream>
 
 extern char** environ;
 
@@ -29,6 +31,34 @@ int printableKey(const SDL_Keysym& key) {
     if (sym == SDLK_KP_0 && (key.mod & KMOD_NUM)) return '0';
     if (sym >= 32 && sym < 127) return static_cast<int>(sym);
     return 0;
+}
+
+// Puts image rectangle `r` on 32-bit 0x00RRGGBB pixels (`pitch` bytes a row, `w` by `h`) as the
+// view shows it, each image pixel an exact block; whatever falls outside is left out.
+void drawBlocks(const forms::Picture& img, const forms::Rect& r, const scale::View& v,
+                uint8_t* pixels, int pitch, int w, int h, std::vector<uint32_t>& row) {
+    const forms::Rect d = forms::intersect(scale::toWindow(v, r), {0, 0, w, h});
+    if (d.empty()) return;
+    const int f = v.factor;
+    const int first_x = scale::floorDiv(d.x - v.x, f);
+    const int first_phase = d.x - v.x - first_x * f;
+    row.resize(static_cast<size_t>(d.w));
+    for (int sy = scale::floorDiv(d.y - v.y, f); v.y + sy * f < d.bottom(); ++sy) {
+        const uint32_t* src = img.data().data() + static_cast<size_t>(sy) * img.width();
+        int sx = first_x, phase = first_phase;
+        for (int i = 0; i < d.w; ++i) {
+            row[static_cast<size_t>(i)] = src[sx];
+            if (++phase == f) {
+                phase = 0;
+                ++sx;
+            }
+        }
+        const int y0 = std::max(d.y, v.y + sy * f);
+        const int y1 = std::min(d.bottom(), v.y + (sy + 1) * f);
+        for (int y = y0; y < y1; ++y)
+            std::memcpy(pixels + static_cast<size_t>(y) * pitch + static_cast<size_t>(d.x) * 4,
+                        row.data(), static_cast<size_t>(d.w) * 4);
+    }
 }
 
 }  // namespace
@@ -66,6 +96,14 @@ SdlPlatform::VideoSubsystem::~VideoSubsystem() {
 SdlPlatform::SdlPlatform() : behind_(static_cast<int64_t>(SDL_GetTicks64())) {
     // SDL turns text input on by itself; it stays off until a text box has the focus.
     SDL_StopTextInput();
+    if (const char* forced = SDL_getenv("KORVANE_SCALE"); forced && *forced) {
+        if (const auto n = scale::parseScale(forced))
+            forced_scale_ = *n;
+        else
+            std::cerr << "korvane: KORVANE_SCALE=" << forced
+                      << " ignored: not a whole number from 1 to " << scale::kMaxScale << "\n";
+    }
+    decideScale();
 }
 
 SdlPlatform::~SdlPlatform() {
@@ -106,12 +144,32 @@ FrameExtents SdlPlatform::bordersOf(SDL_Window* w) {
 FrameExtents SdlPlatform::frameExtents() {
     // The window manager tells a window's frame only once the window is on the screen; until
     // one has been, there is no frame to count (as under a bare X server).
-    for (auto& [id, w] : windows_) {
-        if (!w.visible) continue;
-        const FrameExtents f = bordersOf(w.window.get());
-        if (f.left || f.top || f.right || f.bottom) known_frame_ = f;
-    }
+    for (auto& [id, w] : windows_)
+        if (w.visible && !w.fullscreen) learnFrame(bordersOf(w.window.get()));
     return known_frame_;
+}
+
+bool SdlPlatform::learnFrame(const FrameExtents& f) {
+    if (!(f.left || f.top || f.right || f.bottom)) return false;
+    if (f.left == known_frame_.left && f.top == known_frame_.top && f.right == known_frame_.right &&
+        f.bottom == known_frame_.bottom)
+        return false;
+    known_frame_ = f;
+    // A tall frame can take the room of the scale chosen without it; the app places the window
+    // again with the new scale.
+    decideScale();
+    return true;
+}
+
+void SdlPlatform::decideScale() {
+    if (forced_scale_) {
+        scale_ = forced_scale_;
+        return;
+    }
+    SDL_Rect r;
+    if (SDL_GetDisplayUsableBounds(0, &r) != 0 || r.w <= 0 || r.h <= 0)
+        r = {0, 0, screenWidth(), screenHeight()};
+    scale_ = scale::windowScale(r.w, r.h, known_frame_, kDefaultWidth, kDefaultHeight);
 }
 
 // ---- windows ----
@@ -134,8 +192,9 @@ void SdlPlatform::createWindow(int id, const std::string& caption, const forms::
     destroyWindow(id);
     Window w;
     w.window.reset(SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_UNDEFINED,
-                                    SDL_WINDOWPOS_UNDEFINED, kDefaultWidth, kDefaultHeight,
-                                    SDL_WINDOW_HIDDEN));
+                                    SDL_WINDOWPOS_UNDEFINED, kDefaultWidth * scale_,
+                                    kDefaultHeight * scale_, SDL_WINDOW_HIDDEN));
+    w.factor = scale_;
     if (!w.window) return;  // the window system said no: the game goes on without this window
 
     if (icon.width() > 0 && icon.height() > 0) {
@@ -153,9 +212,44 @@ void SdlPlatform::destroyWindow(int id) {
 }
 
 void SdlPlatform::place(Window& w) {
+    // In fullscreen the window keeps its place for when fullscreen ends.
+    if (w.fullscreen) return;
+    fitSize(w);
     // SDL positions the client area; the app positions the whole window.
     w.placed_with = bordersOf(w.window.get());
     SDL_SetWindowPosition(w.window.get(), w.left + w.placed_with.left, w.top + w.placed_with.top);
+}
+
+void SdlPlatform::fitSize(Window& w) {
+    if (w.fullscreen) return;
+    const int image_w = w.has_image ? w.shown.width() : kDefaultWidth;
+    const int image_h = w.has_image ? w.shown.height() : kDefaultHeight;
+    int cw = 0, ch = 0;
+    SDL_GetWindowSize(w.window.get(), &cw, &ch);
+    w.factor = scale_;
+    if (cw == image_w * scale_ && ch == image_h * scale_) return;
+    SDL_SetWindowSize(w.window.get(), image_w * scale_, image_h * scale_);
+    draw(w);
+}
+
+scale::View SdlPlatform::viewOf(const Window& w, const SDL_Surface& surface) const {
+    if (!w.fullscreen) return {w.factor, 0, 0};
+    const int f = scale::fullscreenScale(surface.w, surface.h, w.shown.width(), w.shown.height());
+    return scale::centred(f, surface.w, surface.h, w.shown.width(), w.shown.height());
+}
+
+void SdlPlatform::toggleFullscreen(Input& input) {
+    fullscreen_ = !fullscreen_;
+    if (Window* w = find(input.visibleWindow())) applyFullscreen(*w);
+}
+
+void SdlPlatform::applyFullscreen(Window& w) {
+    if (w.fullscreen == fullscreen_) return;
+    w.fullscreen = fullscreen_;
+    SDL_SetWindowFullscreen(w.window.get(), fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    // Back in a window: the size for the scale and the place the app gave it.
+    if (!fullscreen_) place(w);
+    draw(w);
 }
 
 void SdlPlatform::showWindow(int id, bool visible) {
@@ -166,12 +260,16 @@ void SdlPlatform::showWindow(int id, bool visible) {
         SDL_HideWindow(w->window.get());
         return;
     }
+    // The player's fullscreen holds for the window that takes over.
+    applyFullscreen(*w);
     SDL_ShowWindow(w->window.get());
     SDL_RaiseWindow(w->window.get());
-    // Now that the frame is known, keep the outer corner where the app put it.
-    const FrameExtents f = bordersOf(w->window.get());
-    if (f.left != w->placed_with.left || f.top != w->placed_with.top) place(*w);
-    if (f.left || f.top || f.right || f.bottom) known_frame_ = f;
+    if (!w->fullscreen) {
+        // Now that the frame is known, keep the outer corner where the app put it.
+        const FrameExtents f = bordersOf(w->window.get());
+        if (f.left != w->placed_with.left || f.top != w->placed_with.top) place(*w);
+        learnFrame(f);
+    }
     draw(*w);
 }
 
@@ -205,23 +303,42 @@ void SdlPlatform::draw(Window& w, const std::vector<forms::Rect>& changed) {
     if (img.width() <= 0 || img.height() <= 0) return;
     SDL_Surface* surface = SDL_GetWindowSurface(w.window.get());
     if (!surface) return;
-    // RGB888 is a 32-bit 0x00RRGGBB word, the picture's own layout; SDL converts it if the
-    // window's differs, and copies it row by row if not.
-    Handle<SDL_Surface> from(SDL_CreateRGBSurfaceWithFormatFrom(
-        img.data().data(), img.width(), img.height(), 32, img.width() * 4, SDL_PIXELFORMAT_RGB888));
-    if (!from) return;
+    const scale::View view = viewOf(w, *surface);
     const forms::Rect whole{0, 0, img.width(), img.height()};
+    const forms::Rect screen{0, 0, surface->w, surface->h};
+    const bool all = changed.empty() || surface != w.surface || view.factor != w.view.factor ||
+                     view.x != w.view.x || view.y != w.view.y;
     std::vector<SDL_Rect> rects;
-    const bool all = changed.empty() || surface != w.surface;
+    if (all && !scale::toWindow(view, whole).contains(screen)) {
+        // Fullscreen: black bars round the image.
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        rects.push_back({0, 0, surface->w, surface->h});
+    }
+    // The picture's pixels are 32-bit 0x00RRGGBB words, RGB888: written straight onto a window
+    // surface of that layout (X11's), through a converting copy onto any other.
+    const bool direct = surface->format->format == SDL_PIXELFORMAT_RGB888;
+    const bool lock = direct && SDL_MUSTLOCK(surface);
+    if (lock && SDL_LockSurface(surface) != 0) return;
     for (const forms::Rect& c : all ? std::vector<forms::Rect>{whole} : changed) {
         const forms::Rect r = forms::intersect(c, whole);
-        if (r.empty()) continue;
-        SDL_Rect sr{r.x, r.y, r.w, r.h};
-        SDL_Rect dr = sr;
-        SDL_BlitSurface(from.get(), &sr, surface, &dr);
-        rects.push_back(sr);
+        const forms::Rect d = forms::intersect(scale::toWindow(view, r), screen);
+        if (r.empty() || d.empty()) continue;
+        if (direct) {
+            drawBlocks(img, r, view, static_cast<uint8_t*>(surface->pixels), surface->pitch,
+                       surface->w, surface->h, row_);
+        } else if (Handle<SDL_Surface> part{
+                       SDL_CreateRGBSurfaceWithFormat(0, d.w, d.h, 32, SDL_PIXELFORMAT_RGB888)}) {
+            const scale::View shifted{view.factor, view.x - d.x, view.y - d.y};
+            drawBlocks(img, r, shifted, static_cast<uint8_t*>(part->pixels), part->pitch, d.w, d.h,
+                       row_);
+            SDL_Rect to{d.x, d.y, d.w, d.h};
+            SDL_BlitSurface(part.get(), nullptr, surface, &to);
+        }
+        if (rects.empty() || !all) rects.push_back({d.x, d.y, d.w, d.h});
     }
+    if (lock) SDL_UnlockSurface(surface);
     w.surface = surface;
+    w.view = view;
     if (!rects.empty())
         SDL_UpdateWindowSurfaceRects(w.window.get(), rects.data(), static_cast<int>(rects.size()));
 }
@@ -261,6 +378,11 @@ void SdlPlatform::reapChildren() {
 }
 
 // ---- events ----
+
+scale::Point SdlPlatform::toClient(Uint32 window_id, int x, int y) {
+    const Window* w = findBySdlId(window_id);
+    return scale::toImage(w ? w->view : scale::View{}, x, y);
+}
 
 bool SdlPlatform::isVisibleWindow(Input& input, Uint32 window_id) {
     int id = 0;
@@ -306,7 +428,10 @@ void SdlPlatform::pumpEvents(Input& input) {
     // The input method shows its candidates under the text box that has the focus.
     if (text_input_)
         if (const auto r = input.textInputRect()) {
-            SDL_Rect rect{r->left, r->top, r->width, r->height};
+            const Window* w = find(input.visibleWindow());
+            const forms::Rect on = scale::toWindow(w ? w->view : scale::View{},
+                                                   {r->left, r->top, r->width, r->height});
+            SDL_Rect rect{on.x, on.y, on.w, on.h};
             SDL_SetTextInputRect(&rect);
         }
 }
@@ -329,15 +454,18 @@ void SdlPlatform::handle(Input& input, const SDL_Event& ev) {
             if (ev.button.button == SDL_BUTTON_RIGHT) button = Input::kRightButton;
             if (ev.button.button == SDL_BUTTON_MIDDLE) button = Input::kMiddleButton;
             if (button == 0) break;
+            const scale::Point p = toClient(ev.button.windowID, ev.button.x, ev.button.y);
             if (ev.type == SDL_MOUSEBUTTONDOWN)
-                input.mouseDown(ev.button.x, ev.button.y, button);
+                input.mouseDown(p.x, p.y, button);
             else
-                input.mouseUp(ev.button.x, ev.button.y, button);
+                input.mouseUp(p.x, p.y, button);
             break;
         }
         case SDL_MOUSEMOTION:
-            if (isVisibleWindow(input, ev.motion.windowID))
-                input.mouseMove(ev.motion.x, ev.motion.y);
+            if (isVisibleWindow(input, ev.motion.windowID)) {
+                const scale::Point p = toClient(ev.motion.windowID, ev.motion.x, ev.motion.y);
+                input.mouseMove(p.x, p.y);
+            }
             break;
         case SDL_KEYDOWN:
             if (isVisibleWindow(input, ev.key.windowID)) handleKey(input, ev.key);
@@ -370,14 +498,19 @@ void SdlPlatform::handleWindowEvent(Input& input, const SDL_WindowEvent& ev) {
     if (!w) return;
     switch (ev.event) {
         case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
             draw(*w);
             break;
         case SDL_WINDOWEVENT_MOVED: {
-            if (id != input.visibleWindow()) break;
+            if (id != input.visibleWindow() || w->fullscreen) break;
             // Our own moves come back as events too; only the player's are news to the program.
+            // The event may be stale (a move of ours that a later one of ours already
+            // overtook), so the window's position now is what counts, not the event's.
+            int x = ev.data1, y = ev.data2;
+            SDL_GetWindowPosition(w->window.get(), &x, &y);
             const FrameExtents f = bordersOf(w->window.get());
-            const int left = ev.data1 - f.left;
-            const int top = ev.data2 - f.top;
+            const int left = x - f.left;
+            const int top = y - f.top;
             if (left != w->left || top != w->top) {
                 w->left = left;
                 w->top = top;
@@ -388,13 +521,22 @@ void SdlPlatform::handleWindowEvent(Input& input, const SDL_WindowEvent& ev) {
         }
         case SDL_WINDOWEVENT_CLOSE:
             if (id == input.visibleWindow()) input.closeWindow();
-            break;
+            return;
         default:
             break;
     }
+    // A window manager frames a window after it is shown, and tells the frame only then.
+    if (w->visible && !w->fullscreen && learnFrame(bordersOf(w->window.get())))
+        input.frameChanged();
 }
 
 void SdlPlatform::handleKey(Input& input, const SDL_KeyboardEvent& ev) {
+    // F11 and Alt+Enter belong to the window, never to the game.
+    const bool enter = ev.keysym.sym == SDLK_RETURN || ev.keysym.sym == SDLK_KP_ENTER;
+    if (ev.keysym.sym == SDLK_F11 || (enter && (ev.keysym.mod & KMOD_ALT))) {
+        if (!ev.repeat) toggleFullscreen(input);
+        return;
+    }
     switch (ev.keysym.sym) {
         case SDLK_RETURN:
         case SDLK_KP_ENTER:

@@ -19,6 +19,7 @@
 
 #include "platform/Input.h"
 #include "platform/Platform.h"
+#include "platform/Scale.h"
 
 namespace korvane {
 
@@ -40,6 +41,9 @@ class SdlPlatform : public Platform {
     int screenWidth() override;
     int screenHeight() override;
     FrameExtents frameExtents() override;
+    // The largest whole number at which a window, frame included, fits within 95% of the
+    // display's usable area (KORVANE_SCALE=N forces N). Decided again when the frame is learnt.
+    int clientScale() override { return scale_; }
 
     void createWindow(int id, const std::string& caption, const forms::Picture& icon) override;
     void destroyWindow(int id) override;
@@ -98,6 +102,9 @@ class SdlPlatform : public Platform {
         SDL_Surface* surface = nullptr;
         bool has_image = false;
         bool visible = false;
+        bool fullscreen = false;
+        int factor = 1;            // the scale its windowed size was set for
+        scale::View view;          // how the image was last put on the window's surface
         int left = 0, top = 0;     // where the app placed the outer window
         FrameExtents placed_with;  // the frame the position was worked out with
     };
@@ -106,6 +113,17 @@ class SdlPlatform : public Platform {
     Window* findBySdlId(Uint32 window_id, int* id_out = nullptr);
     FrameExtents bordersOf(SDL_Window* w);
     void place(Window& w);
+    // Sizes the window for the image at the current scale (not in fullscreen).
+    void fitSize(Window& w);
+    // Takes a shown window's frame; true when it is news.
+    bool learnFrame(const FrameExtents& f);
+    void decideScale();
+    // How the window shows its image now: at its scale, or centred at the largest whole scale
+    // that fits the screen in fullscreen.
+    scale::View viewOf(const Window& w, const SDL_Surface& surface) const;
+    // F11 and Alt+Enter: fullscreen on or off, for the visible window and every one shown later.
+    void toggleFullscreen(Input& input);
+    void applyFullscreen(Window& w);
     // Puts the changed rectangles of the shown picture on the screen (all of it when none
     // are named).
     void draw(Window& w, const std::vector<forms::Rect>& changed = {});
@@ -117,6 +135,8 @@ class SdlPlatform : public Platform {
     void handleKey(Input& input, const SDL_KeyboardEvent& ev);
     void handleText(Input& input, const char* text);
     bool isVisibleWindow(Input& input, Uint32 window_id);
+    // A window pixel of a pointer event as a client pixel of its image.
+    scale::Point toClient(Uint32 window_id, int x, int y);
     void reapChildren();
     bool openAudio();
     void closeAudio();
@@ -133,6 +153,10 @@ class SdlPlatform : public Platform {
     int64_t behind_ = 0;
     std::map<int, Window> windows_;
     FrameExtents known_frame_;  // the last frame a shown window reported
+    int forced_scale_ = 0;      // KORVANE_SCALE, or 0
+    int scale_ = 1;
+    bool fullscreen_ = false;    // the player's choice, kept from window to window
+    std::vector<uint32_t> row_;  // one scaled row, reused while drawing
     bool text_input_ = false;
 
     // Sound. audio_open_ says sound works at all (the first device opened); the device
