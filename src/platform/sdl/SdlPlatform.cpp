@@ -42,22 +42,26 @@ void drawBlocks(const forms::Picture& img, const forms::Rect& r, const scale::Vi
     const int f = v.factor;
     const int first_x = scale::floorDiv(d.x - v.x, f);
     const int first_phase = d.x - v.x - first_x * f;
-    row.resize(static_cast<size_t>(d.w));
+    if (f > 1) row.resize(static_cast<size_t>(d.w));
     for (int sy = scale::floorDiv(d.y - v.y, f); v.y + sy * f < d.bottom(); ++sy) {
         const uint32_t* src = img.data().data() + static_cast<size_t>(sy) * img.width();
-        int sx = first_x, phase = first_phase;
-        for (int i = 0; i < d.w; ++i) {
-            row[static_cast<size_t>(i)] = src[sx];
-            if (++phase == f) {
-                phase = 0;
-                ++sx;
+        const uint32_t* line = src + first_x;  // at 1x the image's own row
+        if (f > 1) {
+            int sx = first_x, phase = first_phase;
+            for (int i = 0; i < d.w; ++i) {
+                row[static_cast<size_t>(i)] = src[sx];
+                if (++phase == f) {
+                    phase = 0;
+                    ++sx;
+                }
             }
+            line = row.data();
         }
         const int y0 = std::max(d.y, v.y + sy * f);
         const int y1 = std::min(d.bottom(), v.y + (sy + 1) * f);
         for (int y = y0; y < y1; ++y)
             std::memcpy(pixels + static_cast<size_t>(y) * pitch + static_cast<size_t>(d.x) * 4,
-                        row.data(), static_cast<size_t>(d.w) * 4);
+                        line, static_cast<size_t>(d.w) * 4);
     }
 }
 
