@@ -79,8 +79,14 @@ win=""
 start_game() {
     env SDL_AUDIODRIVER=dummy "$@" "$game" --record "$work/session.txt" >"$work/game.log" 2>&1 &
     game_pid=$!
-    win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Korvane$' | head -n 1) ||
-        fail "no visible window named Korvane within 20 s"
+    # A search can trip over a window that SDL makes and drops at its start: ask again.
+    win=""
+    for _ in $(seq 200); do
+        win=$(xdotool search --onlyvisible --name '^Korvane$' 2>/dev/null | head -n 1) || true
+        [[ -n "$win" ]] && break
+        sleep 0.1
+    done
+    [[ -n "$win" ]] || fail "no visible window named Korvane within 20 s"
     sleep 1  # the window manager has framed it and the game placed it again
 }
 

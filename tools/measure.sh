@@ -1,20 +1,24 @@
 #!/usr/bin/env bash
-# What the game costs the machine, measured on a private X server (Xvfb):
+# What the game costs the machine, measured on a private 3840x2160 X server (Xvfb):
 #   - CPU share of all its threads over a window of S seconds in four states: the title menu
 #     standing still, a stage board standing still, an endless game running with no input,
-#     and an endless game with strikes and bursts (the pointer pressing every bulb in turn);
-#   - its peak memory (VmHWM) after those four states, about two minutes of play;
+#     and an endless game with strikes and bursts (the pointer pressing every bulb in turn),
+#     at each whole-number scale asked for (KORVANE_SCALE; 1, 2 and 4 by default);
+#   - its peak memory (VmHWM) after those four states, about two minutes of play, at each scale;
+#   - the frame cost at each scale: one present of a burst, of the play area and of the whole
+#     picture (korvane-framecost), wall time and CPU time;
 #   - the first-frame time: from starting the program to the first pixel of the title on the
-#     screen, over several starts;
+#     screen, over several starts, at 1x;
 #   - the speed of korvane-sim on an endless game of M minutes, as a multiple of real time.
 # Each figure is given as min / median / max over the runs.
 #
 # usage: tools/measure.sh [--runs N] [--seconds S] [--starts N] [--sim-runs N] [--sim-minutes M]
-#                         [BUILD_DIR]
-# BUILD_DIR holds korvane and korvane-sim (default: build). Needs Xvfb, xdotool and python3.
+#                         [--scales "1 2 4"] [BUILD_DIR]
+# BUILD_DIR holds korvane, korvane-sim and korvane-framecost (default: build). Needs Xvfb,
+# xdotool and python3.
 set -euo pipefail
 
-runs=3 seconds=30 starts=10 sim_runs=5 sim_minutes=10 build=build
+runs=3 seconds=30 starts=10 sim_runs=5 sim_minutes=10 scales="1 2 4" build=build
 while (($#)); do
     case "$1" in
         --runs) runs=$2; shift 2 ;;
@@ -22,14 +26,17 @@ while (($#)); do
         --starts) starts=$2; shift 2 ;;
         --sim-runs) sim_runs=$2; shift 2 ;;
         --sim-minutes) sim_minutes=$2; shift 2 ;;
-        -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
+        --scales) scales=$2; shift 2 ;;
+        -h|--help) sed -n '2,22p' "$0"; exit 0 ;;
         -*) echo "measure.sh: unknown option $1" >&2; exit 2 ;;
         *) build=$1; shift ;;
     esac
 done
 game=$(realpath "$build/korvane")
 sim=$(realpath "$build/korvane-sim")
-[[ -x "$game" && -x "$sim" ]] || { echo "measure.sh: no korvane and korvane-sim in $build" >&2; exit 2; }
+framecost=$(realpath "$build/korvane-framecost")
+[[ -x "$game" && -x "$sim" && -x "$framecost" ]] ||
+    { echo "measure.sh: no korvane, korvane-sim and korvane-framecost in $build" >&2; exit 2; }
 for tool in Xvfb xdotool python3; do
     command -v "$tool" >/dev/null || { echo "measure.sh: $tool is missing" >&2; exit 2; }
 done
@@ -43,9 +50,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A private server with a black root, so that the first pixel of the title stands out.
+# A private server with a black root, so that the first pixel of the title stands out; large
+# enough for 4x.
+screen_w=3840 screen_h=2160
 exec 5>"$work/display"
-Xvfb -displayfd 5 -screen 0 1024x768x24 -br -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 5 -screen 0 "${screen_w}x${screen_h}x24" -br -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 exec 5>&-
 for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
@@ -78,7 +87,9 @@ measure_cpu() {
     awk -v a="$before" -v b="$after" -v s="$seconds" 'BEGIN { printf "%.3f\n", (b - a) / (s * 1e7) }'
 }
 
-click() { xdotool mousemove --window "$win" "$1" "$2" click 1; }
+# A click at client pixel (X, Y) of the game's picture, shown at $scale.
+scale=1
+click() { xdotool mousemove --window "$win" $((scale * $1 + scale / 2)) $((scale * $2 + scale / 2)) click 1; }
 
 # The pointer presses all 36 bulbs in turn, over and over, for the measuring window: only the
 # lit one strikes, and the strikes burst what lies on their way. One xdotool does it all.
@@ -86,7 +97,8 @@ press_bulbs() {
     local args=() m x y
     for m in $(seq 0 8); do
         x=$((185 + 30 * m + 15)) y=$((105 + 30 * m + 15))
-        args+=("$x 82" "477 $y" "$x 397" "162 $y")
+        args+=("$((scale * x)) $((scale * 82))" "$((scale * 477)) $((scale * y))"
+            "$((scale * x)) $((scale * 397))" "$((scale * 162)) $((scale * y))")
     done
     local cmd=() end=$((SECONDS + seconds)) p
     for _ in $(seq $((seconds * 25 / 36 + 1))); do
@@ -101,34 +113,55 @@ press_bulbs() {
     wait "$clicker" 2>/dev/null || true
 }
 
+# The game's window, once it is up. A search can trip over a window that SDL makes and drops at
+# its start (BadWindow), so it is asked again until it answers.
+find_window() {
+    local w
+    for _ in $(seq 200); do
+        w=$(xdotool search --onlyvisible --name '^Korvane$' 2>/dev/null | head -n1) || true
+        [[ -n "$w" ]] && { echo "$w"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+
 echo "machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg); $game"
 
-# ---- four states and the peak memory, once per run ----
+# ---- four states and the peak memory, once per run and scale ----
 for run in $(seq "$runs"); do
-    "$game" >"$work/game.log" 2>&1 &
+for scale in $scales; do
+    KORVANE_SCALE=$scale "$game" >"$work/game.log" 2>&1 &
     game_pid=$!
-    win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Korvane$' | head -n1)
+    win=$(find_window) || { echo "measure.sh: no game window within 20 s" >&2; exit 1; }
     sleep 2
     click 320 240 && sleep 1                     # the menu
-    measure_cpu >>"$work/cpu-menu"
+    measure_cpu >>"$work/cpu-menu-$scale"
     click 170 115 && sleep 1                     # A mode: the endless game
-    measure_cpu >>"$work/cpu-endless"
+    measure_cpu >>"$work/cpu-endless-$scale"
     xdotool key --window "$win" Escape && sleep 1
     click 170 115 && sleep 1                     # a new one, and strikes
-    press_bulbs >>"$work/cpu-bursts"
+    press_bulbs >>"$work/cpu-bursts-$scale"
     xdotool key --window "$win" Escape && sleep 1
     click 345 315 && sleep 0.5 && click 290 290  # B mode, Start: stage 0
     sleep 2                                      # its blocks have appeared
-    measure_cpu >>"$work/cpu-stage"
-    kill -0 "$game_pid" 2>/dev/null || { cat "$work/game.log" >&2; echo "measure.sh: the game ended early" >&2; exit 1; }
-    awk '/VmHWM/ { printf "%.1f\n", $2 / 1024 }' "/proc/$game_pid/status" >>"$work/memory"
+    measure_cpu >>"$work/cpu-stage-$scale"
+    kill -0 "$game_pid" 2>/dev/null || { cat "$work/game.log" >&2; wait "$game_pid" || echo "measure.sh: the game ended early, status $?" >&2; exit 1; }
+    awk '/VmHWM/ { printf "%.1f\n", $2 / 1024 }' "/proc/$game_pid/status" >>"$work/memory-$scale"
     kill "$game_pid"
     wait "$game_pid" 2>/dev/null || true
     game_pid=""
 done
+done
+
+# ---- the frame cost at each scale ----
+header=--header
+for scale in $scales; do
+    "$framecost" $header "$scale" >>"$work/framecost"
+    header=""
+done
 
 # ---- first frame: from the start of the program to the title's first pixel on the screen ----
-python3 - "$game" "$starts" >"$work/first" <<'EOF'
+KORVANE_SCALE=1 python3 - "$game" "$starts" "$screen_w" "$screen_h" >"$work/first" <<'EOF'
 import ctypes, os, signal, subprocess, sys, time
 x = ctypes.CDLL("libX11.so.6")
 x.XOpenDisplay.restype = ctypes.c_void_p
@@ -141,8 +174,9 @@ x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_
 dpy = x.XOpenDisplay(None)
 root = x.XDefaultRootWindow(dpy)
 W = 320  # a row across the middle of the screen, where the centred title shows
+SW, SH = int(sys.argv[3]), int(sys.argv[4])
 def drawn():
-    img = x.XGetImage(dpy, root, 512 - W // 2, 384, W, 1, 0xFFFFFFFF, 2)  # ZPixmap
+    img = x.XGetImage(dpy, root, SW // 2 - W // 2, SH // 2, W, 1, 0xFFFFFFFF, 2)  # ZPixmap
     if not img:
         return False
     data = ctypes.c_void_p.from_address(img + 16).value  # XImage.data
@@ -173,12 +207,16 @@ awk -v ms=$((sim_minutes * 60000)) '{ printf "%.0f\n", ms / 1000 / $1 }' "$work/
 awk -v ms=$((sim_minutes * 60000)) '{ printf "%.0f\n", ms / 1000 / ($2 + $3) }' "$work/sim-times" \
     >"$work/sim-cpu"
 
-echo "CPU over ${seconds} s, % of a core (min / median / max of $runs):"
-echo "  menu still           $(stats %.3f <"$work/cpu-menu")"
-echo "  stage board still    $(stats %.3f <"$work/cpu-stage")"
-echo "  endless, no input    $(stats %.3f <"$work/cpu-endless")"
-echo "  endless with bursts  $(stats %.3f <"$work/cpu-bursts")"
-echo "peak memory (VmHWM) after the four states, MB: $(stats %.1f <"$work/memory")"
+for scale in $scales; do
+    echo "at ${scale}x: CPU over ${seconds} s, % of a core (min / median / max of $runs):"
+    echo "  menu still           $(stats %.3f <"$work/cpu-menu-$scale")"
+    echo "  stage board still    $(stats %.3f <"$work/cpu-stage-$scale")"
+    echo "  endless, no input    $(stats %.3f <"$work/cpu-endless-$scale")"
+    echo "  endless with bursts  $(stats %.3f <"$work/cpu-bursts-$scale")"
+    echo "  peak memory (VmHWM) after the four states, MB: $(stats %.1f <"$work/memory-$scale")"
+done
+echo "frame cost, one present: median wall time (X server included) and CPU time of the game's side:"
+sed 's/^/  /' "$work/framecost"
 echo "first frame, ms over $starts starts: $(stats %.0f <"$work/first")"
 echo "korvane-sim, ${sim_minutes}-minute endless game over $sim_runs runs, x real time:"
 echo "  by wall time         $(stats %.0f <"$work/sim")"
