@@ -1,7 +1,27 @@
 // The sound cues on SDL2_mixer: one reserved channel per cue.
+#include <iostream>
+
+#include "forms/SafeFile.h"
 #include "platform/sdl/SdlPlatform.h"
 
 namespace korvane {
+
+namespace {
+
+// The sound read into memory first, as any file the program reads: a link to a device, a FIFO
+// or a huge file is refused (with a line on standard error) instead of hanging the start-up
+// or filling the memory, and the cue stays silent.
+Mix_Chunk* loadSound(const std::string& path) {
+    const forms::FileRead file = forms::readFile(path, forms::kSoundLimit);
+    if (!file.ok) {
+        if (file.exists) std::cerr << "korvane: " << path << ": " << file.error << ", no sound\n";
+        return nullptr;
+    }
+    SDL_RWops* rw = SDL_RWFromConstMem(file.bytes.data(), static_cast<int>(file.bytes.size()));
+    return rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;  // the chunk holds its own decoded copy
+}
+
+}  // namespace
 
 bool SdlPlatform::openAudio() {
     // Tried once, when the first cue is opened. No sound device is no reason to stop: every
@@ -39,7 +59,7 @@ void SdlPlatform::openCue(const std::string& alias, const std::string& path) {
     }
     if (audio_open_) {
         Mix_HaltChannel(cue.channel);
-        cue.chunk.reset(Mix_LoadWAV(path.c_str()));  // null when the file is missing: silent
+        cue.chunk.reset(loadSound(path));  // null when the file is missing: silent
     }
 }
 
