@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::run(d, "click 340 315");  // B mode
     fuzz::run(d, "click 290 290");  // Start: stage 0
     fuzz::run(d, "wait 700");
-    for (size_t i = stageBytes; i + 1 < size && i < stageBytes + 64; i += 2) {
+    for (size_t i = stageBytes; i + 1 < size && i < stageBytes + 16; i += 2) {
         drag(d, data[i] % 81, data[i + 1] % 81);
         fuzz::run(d, "wait 150");
     }

@@ -37,7 +37,10 @@ hostile() {
     esac
 }
 
+# 200 MB; in a build whose program already takes more with good files (the sanitizers' shadow
+# memory), at most 50 MB above what it takes then.
 limit_kb=$((200 * 1024))
+raise_limit() { ((limit_kb >= $1 + 50 * 1024)) || limit_kb=$(($1 + 50 * 1024)); }
 # Runs the driver on a program folder and a script with a 2-second limit; prints what it prints.
 sim_run() { # FOLDER SCRIPT NAME
     local status=0
@@ -68,6 +71,7 @@ state window StrikesLeft BlockCount
 SCRIPT
 mkdir -p "$work/stage/stage"
 sim_run "$work/stage" "$work/stage.txt" stage-missing
+raise_limit "$(tail -n 1 "$work/stage-missing.kb")"
 grep -q '^window=game$' "$work/stage-missing.out" || fail "no stage game without a stage file"
 for k in "${kinds[@]}"; do
     hostile "$k" "$work/stage/stage/0.stg"
@@ -139,9 +143,10 @@ end_game() { # NAME
 # longer than the 2 seconds, and a bad sound may add nothing to that.
 start_game sound-shipped
 reference=$ms
+raise_limit "$(awk '/^VmHWM:/ {print $2}' "/proc/$game_pid/status")"
 end_game sound-shipped
 allowed=$((reference > 1000 ? reference + 1000 : 2000))
-echo "sound-shipped: window in $reference ms; allowed $allowed ms"
+echo "sound-shipped: window in $reference ms; allowed $allowed ms and $limit_kb KB"
 for k in "${kinds[@]}"; do
     hostile "$k" "$work/game/oto/Title.wav"
     start_game "sound-$k"
