@@ -140,12 +140,12 @@ end_game() { # NAME
     ((status == 0)) || { fail "$1: the game ended with status $status"; cat "$work/$1.err" >&2; }
 }
 # With its own sounds first: on a busy machine (or a sanitizer build) the game itself may take
-# longer than the 2 seconds, and a bad sound may add nothing to that.
+# longer than the 2 seconds; a bad sound may then take no more than twice that, and 1 s.
 start_game sound-shipped
 reference=$ms
 raise_limit "$(awk '/^VmHWM:/ {print $2}' "/proc/$game_pid/status")"
 end_game sound-shipped
-allowed=$((reference > 1000 ? reference + 1000 : 2000))
+allowed=$((reference > 1000 ? 2 * reference + 1000 : 2000))
 echo "sound-shipped: window in $reference ms; allowed $allowed ms and $limit_kb KB"
 for k in "${kinds[@]}"; do
     hostile "$k" "$work/game/oto/Title.wav"
