@@ -37,10 +37,24 @@ at() { xdotool mousemove --window "$1" "$2" "$3" click "${4:-1}"; sleep "${5:-0.
 at "$win" 320 240          # the menu
 at "$win" 340 315          # B mode
 at "$win" 290 290 1 1.5    # Start: stage 0
-game_win=$(xdotool search --onlyvisible --name '^Korvane$' | head -n 1)
-at "$game_win" 320 80 1 2  # a strike from the lit bulb
-at "$game_win" 320 240 3   # the pause dialog
-xdotool key --window "$game_win" Escape
+# The game window takes the title's place (a window of its own); on a busy machine that takes a while.
+game_win=""
+for _ in $(seq 200); do
+    game_win=$(xdotool search --onlyvisible --name '^Korvane$' 2>/dev/null | grep -vx "$win" | head -n 1) || true
+    [[ -n "$game_win" ]] && break
+    sleep 0.1
+done
+[[ -n "$game_win" ]] || fail "no game window within 20 s of Start"
+at "$game_win" 320 80 1 2  # a strike from the lit bulb: it clears stage 0
+# Whichever window shows now (a cleared stage may have moved on), the pause dialog and Esc.
+visible() { xdotool search --onlyvisible --name '^Korvane$' 2>/dev/null | head -n 1; }
+now=$(visible)
+[[ -n "$now" ]] || fail "no window after the strike"
+at "$now" 320 240 3
+now=$(visible)
+[[ -n "$now" ]] || fail "no window after the pause"
+# Esc leaves the game: its window may be gone before the key's release reaches it.
+xdotool key --window "$now" Escape 2>/dev/null || true
 sleep 1
 kill -0 "$game_pid" 2>/dev/null || fail "the game ended during the session"
 kill -TERM "$game_pid"
