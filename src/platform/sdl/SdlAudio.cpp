@@ -4,7 +4,9 @@
 // cue needs it and closed again once nothing has played for a while: SDL's audio thread
 // wakes for every buffer even when paused, and a still game should wake nothing.
 #include <algorithm>
+#include <iostream>
 
+#include "forms/SafeFile.h"
 #include "platform/sdl/SdlPlatform.h"
 
 namespace korvane {
@@ -15,6 +17,19 @@ namespace {
 std::recursive_mutex& mixerMutex() {
     static std::recursive_mutex m;
     return m;
+}
+
+// The sound read into memory first, as any file the program reads: a link to a device, a FIFO
+// or a huge file is refused (with a line on standard error) instead of hanging the start-up
+// or filling the memory, and the cue stays silent.
+Mix_Chunk* loadSound(const std::string& path) {
+    const forms::FileRead file = forms::readFile(path, forms::kSoundLimit);
+    if (!file.ok) {
+        if (file.exists) std::cerr << "korvane: " << path << ": " << file.error << ", no sound\n";
+        return nullptr;
+    }
+    SDL_RWops* rw = SDL_RWFromConstMem(file.bytes.data(), static_cast<int>(file.bytes.size()));
+    return rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;  // the chunk holds its own decoded copy
 }
 
 }  // namespace
@@ -164,7 +179,7 @@ void SdlPlatform::openCue(const std::string& alias, const std::string& path) {
     if (device_open_) {
         Mix_HaltChannel(cue.channel);
         Mix_HaltChannel(cue.channel + 1);
-        cue.chunk.reset(Mix_LoadWAV(path.c_str()));  // null when the file is missing: silent
+        cue.chunk.reset(loadSound(path));  // null when the file is missing or refused: silent
         if (cue.chunk) closeWhenIdle(*cue.chunk);
     }
 }
