@@ -32,6 +32,8 @@ TEST(Driver, MalformedLinesSayWhatIsWrong) {
              {"wait -5", "wait takes a number of milliseconds, 0 or more"},
              {"click 1 2 3", "the button is 1, 2 or 4"},
              {"key 256", "a key code is 0 to 255"},
+             {"edit", "edit takes home, end, left, right or delete"},
+             {"edit up", "edit takes home, end, left, right or delete"},
              {"close now", "close takes nothing"},
              {"board 1", "board takes nothing"},
              {"state window Nope", "unknown state field 'Nope'"},

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <sstream>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "forms/Png.h"
@@ -110,6 +111,22 @@ bool key(Call& c) {
     return true;
 }
 
+// The caret keys of the focused text box, by the names a recorded session writes.
+bool edit(Call& c) {
+    static constexpr std::pair<std::string_view, Input::EditKey> kKeys[] = {
+        {"home", Input::EditKey::Home},
+        {"end", Input::EditKey::End},
+        {"left", Input::EditKey::Left},
+        {"right", Input::EditKey::Right},
+        {"delete", Input::EditKey::Delete}};
+    for (const auto& [name, k] : kKeys)
+        if (c.w[1] == name) {
+            if (c.running()) c.app().editKey(k);
+            return true;
+        }
+    return c.fail("edit takes home, end, left, right or delete");
+}
+
 bool type(Call& c) {
     if (c.running()) c.app().typeText(c.rest);
     return true;
@@ -201,6 +218,7 @@ constexpr Command kCommands[] = {
     {"up", Takes::Numbers, 2, 3, "", pointer},
     {"click", Takes::Numbers, 2, 3, "", pointer},
     {"key", Takes::Numbers, 1, 1, "", key},
+    {"edit", Takes::Words, 1, 1, "home, end, left, right or delete", edit},
     {"type", Takes::Rest, 0, 0, "", type},
     {"wait", Takes::Numbers, 1, 1, "", wait},
     {"window", Takes::Numbers, 2, 2, "", window},
