@@ -20,9 +20,13 @@ std::string at(const char* what, int x, int y) {
     return std::string(what) + " " + std::to_string(x) + " " + std::to_string(y);
 }
 
+// A stage file may put the lit bulb anywhere, even where no pointer can reach it: a press
+// is made only where the window is.
 void pressBulb(Driver& d, int side, int m) {
     const board::BulbRect r = board::bulb(side, m);
-    fuzz::run(d, at("click", r.x + r.w / 2, r.y + r.h / 2));
+    const int x = r.x + r.w / 2, y = r.y + r.h / 2;
+    if (x < 0 || y < 0 || x >= 640 || y >= 480) return;
+    fuzz::run(d, at("click", x, y));
 }
 
 void drag(Driver& d, int from, int to) {
