@@ -197,6 +197,17 @@ TEST_F(SdlAudio, TheDeviceIsOpenOnlyWhileCuesPlay) {
     EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
 }
 
+// A cue whose file is missing stays silent, and the device it opened still closes.
+TEST_F(SdlAudio, TheDeviceClosesWhenNoCueLoaded) {
+    SdlPlatform platform;
+    platform.openCue("Gone", (dir_.root() / "missing.wav").string());
+    ASSERT_TRUE(platform.audioOpen()) << SDL_GetError();
+    platform.playCue("Gone");
+    std::this_thread::sleep_for(SdlPlatform::kIdleClose + 400ms);
+    EXPECT_FALSE(platform.audioDeviceOpen());
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+}
+
 // With no device to open, the game goes on silent and leaves nothing of SDL's audio running.
 TEST_F(SdlAudio, NoDeviceLeavesNoAudioRunning) {
     setenv("SDL_DISKAUDIOFILE", dir_.root().c_str(), 1);  // a folder: the device cannot open

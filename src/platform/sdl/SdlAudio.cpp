@@ -180,13 +180,13 @@ bool SdlPlatform::audioDeviceOpen() {
     return device_open_;
 }
 
-// Called with the mixer locked after every start: the device closes kIdleClose after the
-// last sound has ended.
-void SdlPlatform::closeWhenIdle(const Mix_Chunk& played) {
+// Called with the mixer locked after every opening and every start (with what was started,
+// if anything): the device closes kIdleClose after the last sound has ended.
+void SdlPlatform::closeWhenIdle(const Mix_Chunk* played) {
     const int bytesPerFrame =
         device_channels_ * static_cast<int>(SDL_AUDIO_BITSIZE(device_format_) / 8);
-    const auto length = std::chrono::milliseconds(bytesPerFrame > 0 && device_rate_ > 0
-                                                      ? static_cast<int64_t>(played.alen) * 1000 /
+    const auto length = std::chrono::milliseconds(played && bytesPerFrame > 0 && device_rate_ > 0
+                                                      ? static_cast<int64_t>(played->alen) * 1000 /
                                                             bytesPerFrame / device_rate_
                                                       : 0);
     const auto deadline = std::chrono::steady_clock::now() + length + kIdleClose;
@@ -244,7 +244,8 @@ void SdlPlatform::openCue(const std::string& alias, const std::string& path) {
         // Null when the file is missing: the cue stays silent.
         cue.chunk = {mixer_->LoadWAV_RW(SDL_RWFromFile(path.c_str(), "rb"), 1),
                      ChunkDeleter{mixer_.get()}};
-        if (cue.chunk) closeWhenIdle(*cue.chunk);
+        // A cue that did not load still opened the device, and it must close again.
+        closeWhenIdle(cue.chunk.get());
     }
 }
 
@@ -267,7 +268,7 @@ void SdlPlatform::playCue(const std::string& alias) {
     mixer_->RegisterEffect(cue.channel + next, fadeEffect, nullptr, &cue.fade[next]);
     mixer_->PlayChannelTimed(cue.channel + next, cue.chunk.get(), 0, -1);
     cue.live = next;
-    closeWhenIdle(*cue.chunk);
+    closeWhenIdle(cue.chunk.get());
 }
 
 void SdlPlatform::stopCue(const std::string& alias) {

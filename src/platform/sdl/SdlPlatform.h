@@ -136,7 +136,7 @@ class SdlPlatform : public Platform {
     void closeAudio();
     bool openDevice();
     void closeDevice();
-    void closeWhenIdle(const Mix_Chunk& played);
+    void closeWhenIdle(const Mix_Chunk* played);
     void idleLoop();
     static void fadeEffect(int channel, void* stream, int len, void* fade);
 
