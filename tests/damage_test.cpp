@@ -75,6 +75,12 @@ TEST(Damage, DrawingLogsOnlyThePixelsItReallyChanged) {
          {{18, 8, 2, 2}}},
         {"a pixel set to its own colour", [&](Picture& p) { p.setPixel(5, 5, forms::kWhite); }, {}},
         {"a resize: everything", [&](Picture& p) { p.resize(4, 3); }, {{0, 0, 4, 3}}},
+        {"a resize to its own size: everything still",
+         [&](Picture& p) {
+             p.resize(20, 10);
+             EXPECT_EQ(p.pixel(5, 5), forms::kWhite) << "the pixels stay";
+         },
+         {{0, 0, 20, 10}}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(loggedBy(c.draw), c.want) << c.what;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The layers hold: no file of the program (src/app, src/title, src/game, src/assets) includes
 # an SDL header or reads a clock, the driver uses nothing of SDL but the text rendering's
-# surfaces, and only the game links SDL2_mixer and SDL's video.
+# surfaces, and only the game links SDL's video and loads SDL2_mixer (at run time, with the
+# first sound).
 # usage: layering.sh SOURCE_DIR KORVANE KORVANE_SIM [OTHER_PROGRAM_WITHOUT_THE_EDGE...]
 set -euo pipefail
 src=${1:?usage: layering.sh SOURCE_DIR KORVANE KORVANE_SIM [...]}
@@ -60,13 +61,22 @@ edge=$(grep -rlE '#\s*include\s*"(app|title|game|assets)/' "$src/src/platform" |
 [[ -z "$edge" ]] || fail "the platform includes the program: $edge"
 
 # The built programs: what each one takes from SDL. The text rendering needs SDL2_ttf and
-# SDL's surfaces; windows, events, timers and sound belong to the game's edge alone.
+# SDL's surfaces; windows, events, timers and sound belong to the game's edge alone. The edge
+# loads SDL2_mixer by name when the first sound is opened, so the mixer shows as that name and
+# the functions it looks up, not as a linked library.
 sdl_symbols() { nm -D --undefined-only "$1" | awk '{print $2}' | grep -E '^(SDL|Mix)_' || true; }
-[[ -n "$(sdl_symbols "$game" | grep -E '^Mix_')" ]] || fail "$game does not use SDL2_mixer: is nm working?"
+mixer_lib=libSDL2_mixer-2.0.so.0
+loads_mixer() { grep -qaF "$mixer_lib" "$1" && grep -qaF Mix_PlayChannelTimed "$1"; }
+links_mixer() { objdump -p "$1" | grep -E '^\s*NEEDED' | grep -qF libSDL2_mixer; }
+loads_mixer "$game" || fail "$game does not load $mixer_lib: is grep working?"
+! links_mixer "$game" || fail "$game links SDL2_mixer: it would load at start-up"
+[[ -z "$(sdl_symbols "$game" | grep -E '^Mix_')" ]] || fail "$game links SDL2_mixer's functions"
 [[ -n "$(sdl_symbols "$game" | grep -xE 'SDL_CreateWindow')" ]] || fail "$game opens no window?"
 for program in "$@"; do
     extra=$(sdl_symbols "$program" | grep -vE '^SDL_(\w*Surface\w*|RW\w+|GetError|free|malloc)$' || true)
     [[ -z "$extra" ]] || fail "$(basename "$program") uses SDL beyond the text rendering:"$'\n'"$extra"
+    ! loads_mixer "$program" && ! links_mixer "$program" ||
+        fail "$(basename "$program") uses SDL2_mixer"
 done
 
 ((failed == 0)) || exit 1

@@ -53,9 +53,10 @@ TEST(Recorder, TheDriverPlaysTheRecordedSessionAgain) {
         live.wait(7);
         rec.mouseUp(320, 240, 1);
         live.wait(250);
-        rec.keyPress(65);                 // nothing on the menu, but recorded
-        rec.composeText("\xe3\x81\x82");  // shown only while composing: not recorded
-        rec.mouseDown(160, 110, 1);       // "A  m o d e"
+        rec.keyPress(65);                   // nothing on the menu, but recorded
+        rec.editKey(Input::EditKey::Home);  // no text box has the focus: recorded all the same
+        rec.composeText("\xe3\x81\x82");    // shown only while composing: not recorded
+        rec.mouseDown(160, 110, 1);         // "A  m o d e"
         rec.mouseUp(160, 110, 1);
         live.wait(2300);
         // The lit bulb of the endless game, wherever the seed put it.
@@ -80,7 +81,7 @@ TEST(Recorder, TheDriverPlaysTheRecordedSessionAgain) {
     EXPECT_NE(text.find("\nwait 400\nmove 320 240\ndown 320 240 1\nwait 7\nup 320 240 1\n"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("\nkey 65\ndown 160 110 1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nkey 65\nedit home\ndown 160 110 1\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nwindow 40 30\n"), std::string::npos) << text;
 
     const std::string ask = "board\nstate\n";

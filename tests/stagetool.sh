@@ -104,6 +104,16 @@ EOF
     [[ $status -eq 1 ]] || fail "check with one bad file: status $status"
     ! grep -q good.stg "$tmp/err" || fail "check blames the good file"
 
+    # A FIFO or a folder in the place of a stage file cannot be read; the check does not wait.
+    mkfifo "$tmp/fifo.stg"
+    mkdir "$tmp/folder.stg"
+    expect_check "$tmp/fifo.stg" "fifo.stg: cannot be read"
+    expect_check "$tmp/folder.stg" "folder.stg: cannot be read"
+
+    # A line of only a vertical tab or a form feed is as blank as an empty one.
+    { head -n 3 "$tmp/good.txt"; printf '\v\n\f\n \v\t\f\r\n'; tail -n +4 "$tmp/good.txt"; } > "$tmp/blanks.txt"
+    "$tool" check "$tmp/blanks.txt" || fail "blank lines of vertical tabs and form feeds are not blank"
+
     # Text forms: the file, the line and the cell.
     sed '5s/.*/...x.....#/' "$tmp/good.txt" > "$tmp/char.txt"
     expect_check "$tmp/char.txt" "char.txt:5: cell (3,1): 'x' is not a cell"

@@ -169,6 +169,11 @@ void Picture::fillRect(int x, int y, int w, int h, uint32_t c) {
 }
 
 void Picture::resize(int width, int height, uint32_t fill) {
+    // The same size keeps every pixel where it is: nothing to build again.
+    if (std::max(0, width) == width_ && std::max(0, height) == height_) {
+        markDamage(bounds());
+        return;
+    }
     Picture next(width, height, fill);
     BitBlt(next, 0, 0, width_, height_, *this, 0, 0, Rop::SrcCopy);
     next.watched_ = watched_;

@@ -2,8 +2,10 @@
 
 #include <cctype>
 #include <charconv>
-#include <fstream>
+#include <iostream>
 #include <sstream>
+
+#include "forms/SafeFile.h"
 
 namespace korvane {
 
@@ -77,11 +79,14 @@ RankingConfig RankingConfig::parse(const std::string& text) {
 }
 
 RankingConfig RankingConfig::load(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) return {};
-    std::ostringstream s;
-    s << in.rdbuf();
-    return parse(s.str());
+    // A settings file is a few lines: anything that is not a regular file of at most 64 KB is
+    // taken as absent (nothing is sent), with a word for whoever looks at the terminal.
+    const forms::FileRead file = forms::readFile(path, forms::kSettingsLimit);
+    if (!file.ok) {
+        if (file.exists) std::cerr << "korvane: " << path << ": " << file.error << ", ignored\n";
+        return {};
+    }
+    return parse(std::string(file.bytes.begin(), file.bytes.end()));
 }
 
 std::string percentEncode(const std::string& text) {

@@ -1,6 +1,6 @@
 #include "game/StageFile.h"
 
-#include <fstream>
+#include "forms/SafeFile.h"
 
 namespace korvane {
 
@@ -25,24 +25,12 @@ std::vector<uint8_t> StageFile::toBytes() const {
 }
 
 StageFile StageFile::read(const std::string& path, bool* found, size_t* bytes) {
-    std::vector<uint8_t> data;
-    std::ifstream in(path, std::ios::binary);
-    if (found) *found = static_cast<bool>(in);
-    if (in) {
-        char buf[kBytes];
-        in.read(buf, static_cast<std::streamsize>(kBytes));
-        data.assign(buf, buf + in.gcount());
-        if (bytes) {
-            // Count what lies beyond too, for the checker's report.
-            size_t total = data.size();
-            while (in.read(buf, sizeof buf) || in.gcount() > 0)
-                total += static_cast<size_t>(in.gcount());
-            *bytes = total;
-        }
-    } else if (bytes) {
-        *bytes = 0;
-    }
-    return fromBytes(data);
+    // Only the stage's own 170 bytes are read, whatever lies beyond them; anything that is not
+    // a regular file reads as a missing one.
+    const forms::FileRead file = forms::readFile(path, kBytes, forms::Oversize::Truncate);
+    if (found) *found = file.ok;
+    if (bytes) *bytes = file.ok ? static_cast<size_t>(file.size) : 0;
+    return fromBytes(file.bytes);
 }
 
 }  // namespace korvane

@@ -1,9 +1,13 @@
 #include "sim/Driver.h"
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <sstream>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "forms/Png.h"
@@ -14,12 +18,16 @@ namespace korvane {
 
 namespace {
 
+// White space as the words are split: blank, tab, line feed, vertical tab, form feed, return.
+constexpr const char* kBlanks = " \t\n\v\f\r";
+
 std::vector<std::string> words(const std::string& line) {
     std::vector<std::string> out;
-    std::istringstream in(line);
-    std::string w;
-    while (in >> w)
-        out.push_back(w);
+    for (size_t b = line.find_first_not_of(kBlanks); b != std::string::npos;) {
+        const size_t e = line.find_first_of(kBlanks, b);
+        out.push_back(line.substr(b, e == std::string::npos ? std::string::npos : e - b));
+        b = e == std::string::npos ? e : line.find_first_not_of(kBlanks, e);
+    }
     return out;
 }
 
@@ -39,6 +47,316 @@ bool writePng(const std::string& file, const forms::Picture& picture, std::strin
     return true;
 }
 
+// ---- the commands ----
+
+// One line being run: its words, its numbers once checked, and where to answer.
+struct Call {
+    Driver& driver;
+    const std::vector<std::string>& w;
+    std::string rest;  // the line after the command word, as it stands
+    std::vector<long long> v;
+    std::ostream& out;
+    std::string& error;
+
+    App& app() { return driver.app(); }
+    bool running() { return app().running(); }
+    FrmGame* game() { return running() ? app().game() : nullptr; }
+    bool fail(std::string what) {
+        error = std::move(what);
+        return false;
+    }
+};
+
+// What a command takes after its name; the checks and their messages are the table's.
+enum class Takes {
+    Numbers,  // from `min` to `max` whole numbers
+    Nothing,  // no words at all
+    Words,    // exactly `min` words, described by `what`
+    Rest,     // the rest of the line as it stands
+    Any,      // whatever words; the handler looks at them
+};
+
+using Handler = bool (*)(Call&);
+
+struct Command {
+    std::string_view name;
+    Takes takes;
+    size_t min, max;
+    const char* what;  // how the arguments read in "NAME takes WHAT"
+    Handler handler;
+};
+
+bool pointer(Call& c) {
+    const int b = c.v.size() == 3 ? static_cast<int>(c.v[2]) : 1;
+    if (b != 1 && b != 2 && b != 4) return c.fail("the button is 1, 2 or 4");
+    const int x = static_cast<int>(c.v[0]), y = static_cast<int>(c.v[1]);
+    if (!c.running()) return true;
+    const std::string& cmd = c.w[0];
+    if (cmd == "down") {
+        c.app().mouseDown(x, y, b);
+    } else if (cmd == "move") {
+        c.app().mouseMove(x, y);
+    } else if (cmd == "up") {
+        c.app().mouseUp(x, y, b);
+    } else {
+        c.app().mouseDown(x, y, b);
+        c.app().mouseUp(x, y, b);
+    }
+    return true;
+}
+
+bool key(Call& c) {
+    if (c.v[0] < 0 || c.v[0] > 255) return c.fail("a key code is 0 to 255");
+    if (c.running()) c.app().keyPress(static_cast<int>(c.v[0]));
+    return true;
+}
+
+// The caret keys of the focused text box, by the names a recorded session writes.
+bool edit(Call& c) {
+    static constexpr std::pair<std::string_view, Input::EditKey> kKeys[] = {
+        {"home", Input::EditKey::Home},
+        {"end", Input::EditKey::End},
+        {"left", Input::EditKey::Left},
+        {"right", Input::EditKey::Right},
+        {"delete", Input::EditKey::Delete}};
+    for (const auto& [name, k] : kKeys)
+        if (c.w[1] == name) {
+            if (c.running()) c.app().editKey(k);
+            return true;
+        }
+    return c.fail("edit takes home, end, left, right or delete");
+}
+
+bool type(Call& c) {
+    if (c.running()) c.app().typeText(c.rest);
+    return true;
+}
+
+bool wait(Call& c) {
+    if (c.v[0] < 0) return c.fail("wait takes a number of milliseconds, 0 or more");
+    c.driver.wait(c.v[0]);
+    return true;
+}
+
+bool window(Call& c) {
+    if (c.running()) c.app().windowMoved(static_cast<int>(c.v[0]), static_cast<int>(c.v[1]));
+    return true;
+}
+
+bool close(Call& c) {
+    if (c.running()) c.app().closeWindow();
+    return true;
+}
+
+bool boardCodes(Call& c) {
+    FrmGame* g = c.game();
+    for (int y = 0; y < 9; ++y) {
+        for (int x = 0; x < 9; ++x)
+            c.out << (x ? " " : "") << (g ? g->Board(x, y) : 0);
+        c.out << "\n";
+    }
+    return true;
+}
+
+bool state(Call& c) {
+    const std::vector<std::string> names(c.w.begin() + 1, c.w.end());
+    for (const std::string& n : names)
+        if (!Driver::isStateField(n)) return c.fail("unknown state field '" + n + "'");
+    c.driver.printState(c.out, names);
+    return true;
+}
+
+bool set(Call& c) {
+    if (c.v[0] < 0 || c.v[0] > 8 || c.v[1] < 0 || c.v[1] > 8)
+        return c.fail("set takes a column and a row from 0 to 8");
+    if (c.v[2] < -32768 || c.v[2] > 32767) return c.fail("a cell code is a 16-bit number");
+    FrmGame* g = c.game();
+    if (!g) return c.fail("set needs a game window");
+    const int x = static_cast<int>(c.v[0]), y = static_cast<int>(c.v[1]),
+              code = static_cast<int>(c.v[2]);
+    g->Board(x, y) = static_cast<int16_t>(code);
+    if (board::isSettled(code))
+        g->PaintBlock(g->picSurface1, x, y, code);
+    else
+        g->PaintGround(g->picSurface1, x, y);
+    return true;
+}
+
+bool shot(Call& c) {
+    forms::Picture image(640, 480);
+    if (forms::Form* f = c.app().visibleForm()) f->compose(image);
+    return writePng(c.w[1], image, c.error);
+}
+
+bool surface(Call& c) {
+    if (c.w[1] != "0" && c.w[1] != "1") return c.fail("surface takes 0 or 1 and a file name");
+    FrmGame* g = c.game();
+    if (!g) return c.fail("surface needs a game window");
+    return writePng(c.w[2], c.w[1] == "0" ? g->picSurface0->image() : g->picSurface1, c.error);
+}
+
+bool cues(Call& c) {
+    for (const auto& cue : c.driver.platform().takeCues())
+        c.out << cue << "\n";
+    return true;
+}
+
+bool urls(Call& c) {
+    for (const auto& u : c.driver.platform().takeUrls())
+        c.out << u << "\n";
+    return true;
+}
+
+bool echo(Call& c) {
+    c.out << c.rest << "\n";
+    return true;
+}
+
+constexpr Command kCommands[] = {
+    {"down", Takes::Numbers, 2, 3, "", pointer},
+    {"move", Takes::Numbers, 2, 3, "", pointer},
+    {"up", Takes::Numbers, 2, 3, "", pointer},
+    {"click", Takes::Numbers, 2, 3, "", pointer},
+    {"key", Takes::Numbers, 1, 1, "", key},
+    {"edit", Takes::Words, 1, 1, "home, end, left, right or delete", edit},
+    {"type", Takes::Rest, 0, 0, "", type},
+    {"wait", Takes::Numbers, 1, 1, "", wait},
+    {"window", Takes::Numbers, 2, 2, "", window},
+    {"close", Takes::Nothing, 0, 0, "", close},
+    {"board", Takes::Nothing, 0, 0, "", boardCodes},
+    {"state", Takes::Any, 0, 0, "", state},
+    {"set", Takes::Numbers, 3, 3, "", set},
+    {"shot", Takes::Words, 1, 1, "a file name", shot},
+    {"surface", Takes::Words, 2, 2, "0 or 1 and a file name", surface},
+    {"cues", Takes::Any, 0, 0, "", cues},
+    {"urls", Takes::Any, 0, 0, "", urls},
+    {"echo", Takes::Rest, 0, 0, "", echo},
+};
+
+// Checks the words after the command against what it takes; numbers land in `c.v`.
+bool checkArguments(const Command& cmd, Call& c) {
+    const size_t n = c.w.size() - 1;
+    const std::string name(cmd.name);
+    switch (cmd.takes) {
+        case Takes::Numbers:
+            if (n < cmd.min || n > cmd.max)
+                return c.fail(name + " takes " +
+                              (cmd.min == cmd.max
+                                   ? std::to_string(cmd.min)
+                                   : std::to_string(cmd.min) + " to " + std::to_string(cmd.max)) +
+                              " numbers");
+            for (size_t i = 1; i < c.w.size(); ++i) {
+                long long x;
+                if (!toInt(c.w[i], x) || x < -100000 || x > 100000000)
+                    return c.fail("'" + c.w[i] + "' is not a number in range");
+                c.v.push_back(x);
+            }
+            return true;
+        case Takes::Nothing:
+            return n == 0 || c.fail(name + " takes nothing");
+        case Takes::Words:
+            return n == cmd.min || c.fail(name + " takes " + cmd.what);
+        case Takes::Rest:
+        case Takes::Any:
+            return true;
+    }
+    return true;
+}
+
+// ---- the state fields ----
+
+// What a state field is read from; the game is null while there is no game window.
+struct View {
+    App& app;
+    FrmTitle& t;
+    FrmGame* g;
+    const Module1& m;
+};
+
+struct StateField {
+    std::string name;
+    std::function<std::string(const View&)> get;
+};
+
+template <class T>
+std::string text(const T& value) {
+    std::ostringstream o;
+    o << value;
+    return o.str();
+}
+
+std::vector<StateField> makeStateFields() {
+    std::vector<StateField> f;
+    auto add = [&](std::string name, std::function<std::string(const View&)> get) {
+        f.push_back({std::move(name), std::move(get)});
+    };
+    add("window", [](const View& s) {
+        const forms::Form* vis = s.app.visibleForm();
+        return std::string(!vis ? "none" : vis == &s.t ? "title" : "game");
+    });
+    add("title", [](const View& s) { return s.t.menuState(); });
+    add("GameMode", [](const View& s) { return text(s.m.GameMode); });
+    add("StageNo", [](const View& s) { return text(s.m.StageNo); });
+    add("StageCount", [](const View& s) { return text(s.m.StageCount); });
+    add("Level", [](const View& s) { return text(s.m.Level); });
+    add("Score", [](const View& s) { return text(s.m.Score); });
+    auto field = [&](const char* name, auto FrmGame::*member) {
+        add(name, [member](const View& s) {
+            return text(s.g ? static_cast<long long>(s.g->*member) : 0LL);
+        });
+    };
+    field("BoltActive", &FrmGame::BoltActive);
+    field("BulbSide", &FrmGame::BulbSide);
+    field("BulbCol", &FrmGame::BulbCol);
+    field("BulbRow", &FrmGame::BulbRow);
+    field("StrikesLeft", &FrmGame::StrikesLeft);
+    field("Dragging", &FrmGame::Dragging);
+    field("DragCol", &FrmGame::DragCol);
+    field("DragRow", &FrmGame::DragRow);
+    field("SpawnCount", &FrmGame::SpawnCount);
+    field("BlockCount", &FrmGame::BlockCount);
+    field("BreakCount", &FrmGame::BreakCount);
+    field("GroundTile", &FrmGame::GroundTile);
+    field("GameOver", &FrmGame::GameOver);
+    auto timer = [&](const std::string& name, forms::Timer* (*of)(const View&)) {
+        add(name + ".Enabled", [of](const View& s) {
+            const forms::Timer* tm = of(s);
+            return text(tm && tm->Enabled() ? 1 : 0);
+        });
+        add(name + ".Interval", [of](const View& s) {
+            const forms::Timer* tm = of(s);
+            return text(tm ? tm->Interval() : 0);
+        });
+    };
+    timer("tmrKirikae", [](const View& s) -> forms::Timer* { return s.t.tmrKirikae; });
+    timer("tmrAni", [](const View& s) { return s.g ? s.g->tmrAni : nullptr; });
+    timer("tmrIsiLoad", [](const View& s) { return s.g ? s.g->tmrIsiLoad : nullptr; });
+    timer("tmrLv", [](const View& s) { return s.g ? s.g->tmrLv : nullptr; });
+    timer("tmrScore", [](const View& s) { return s.g ? s.g->tmrScore : nullptr; });
+    add("Frame1.Visible",
+        [](const View& s) { return text(s.g && s.g->Frame1->Visible() ? 1 : 0); });
+    add("Frame2.Visible",
+        [](const View& s) { return text(s.g && s.g->Frame2->Visible() ? 1 : 0); });
+    add("lblExit(0).Enabled",
+        [](const View& s) { return text(s.g && s.g->lblExit[0]->Enabled() ? 1 : 0); });
+    for (size_t i = 0; i < 4; ++i)
+        add("Label1(" + std::to_string(i) + ").FontBold",
+            [i](const View& s) { return text(s.t.Label1[i]->FontBold() ? 1 : 0); });
+    add("lblMsg.Caption", [](const View& s) { return s.t.lblMsg->Caption(); });
+    add("lblStage.Caption", [](const View& s) { return s.t.lblStage->Caption(); });
+    add("txtName.Text", [](const View& s) { return s.g ? s.g->txtName->Text() : std::string(); });
+    add("frmTitle.Left", [](const View& s) { return text(s.t.Left()); });
+    add("frmTitle.Top", [](const View& s) { return text(s.t.Top()); });
+    add("frmGame.Left", [](const View& s) { return text(s.g ? s.g->Left() : 0); });
+    add("frmGame.Top", [](const View& s) { return text(s.g ? s.g->Top() : 0); });
+    return f;
+}
+
+const std::vector<StateField>& stateFields() {
+    static const std::vector<StateField> fields = makeStateFields();
+    return fields;
+}
+
 }  // namespace
 
 Driver::Driver(AppOptions options, bool presenting) {
@@ -51,13 +369,23 @@ Driver::Driver(AppOptions options, bool presenting) {
 Driver::~Driver() = default;
 
 void Driver::wait(int64_t ms) {
+    // The clock jumps from deadline to deadline: the work done is the timers' own. Nothing shows
+    // the windows between two commands, so the platform is brought up to date only when a
+    // window goes (the game form unloaded, the program ended) and once at the end, not after
+    // every tick: a title left for a day of virtual time takes seconds.
     const int64_t target = platform_.now() + std::max<int64_t>(0, ms);
     while (app_->running()) {
         const int64_t next = app_->nextDeadline();
         if (next > target) break;
         platform_.setNow(std::max(platform_.now(), next));
-        app_->runTimers(platform_.now());
+        const FrmGame* game = app_->game();
+        while (app_->running() && app_->timers().fireNext(platform_.now()))
+            if (app_->game() != game || !app_->running()) {
+                app_->settle();
+                game = app_->game();
+            }
     }
+    app_->settle();
     platform_.setNow(target);
 }
 
@@ -75,219 +403,33 @@ int Driver::run(std::istream& script, std::ostream& out, std::ostream& err) {
 }
 
 bool Driver::execute(const std::string& raw, std::ostream& out, std::string& error) {
+    // A line is split and trimmed on the same white space: a line of blanks of any kind is blank.
+    const std::vector<std::string> w = words(raw);
+    if (w.empty() || w[0][0] == '#') return true;
+    const std::string& name = w[0];
     std::string line = raw;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    const auto first = line.find_first_not_of(" \t");
-    if (first == std::string::npos || line[first] == '#') return true;
-    const auto w = words(line);
-    const std::string& cmd = w[0];
-    // The rest of the line after the command word, as it stands.
-    auto rest = [&]() {
-        const auto start = line.find(cmd) + cmd.size();
-        return start < line.size() ? line.substr(start + 1) : std::string();
-    };
-    auto ints = [&](size_t min, size_t max, std::vector<long long>& v) {
-        if (w.size() - 1 < min || w.size() - 1 > max) {
-            error = cmd + " takes " +
-                    (min == max ? std::to_string(min)
-                                : std::to_string(min) + " to " + std::to_string(max)) +
-                    " numbers";
-            return false;
-        }
-        for (size_t i = 1; i < w.size(); ++i) {
-            long long x;
-            if (!toInt(w[i], x) || x < -100000 || x > 100000000) {
-                error = "'" + w[i] + "' is not a number in range";
-                return false;
-            }
-            v.push_back(x);
-        }
-        return true;
-    };
-    std::vector<long long> v;
+    const size_t start = line.find(name) + name.size();
+    Call call{*this, w,   start < line.size() ? line.substr(start + 1) : std::string(),
+              {},    out, error};
+    for (const Command& cmd : kCommands)
+        if (cmd.name == name) return checkArguments(cmd, call) && cmd.handler(call);
+    error = "unknown command '" + name + "'";
+    return false;
+}
 
-    if (cmd == "down" || cmd == "move" || cmd == "up" || cmd == "click") {
-        if (!ints(2, 3, v)) return false;
-        const int b = v.size() == 3 ? static_cast<int>(v[2]) : 1;
-        if (b != 1 && b != 2 && b != 4) {
-            error = "the button is 1, 2 or 4";
-            return false;
-        }
-        const int x = static_cast<int>(v[0]), y = static_cast<int>(v[1]);
-        if (!app_->running()) return true;
-        if (cmd == "down")
-            app_->mouseDown(x, y, b);
-        else if (cmd == "move")
-            app_->mouseMove(x, y);
-        else if (cmd == "up")
-            app_->mouseUp(x, y, b);
-        else {
-            app_->mouseDown(x, y, b);
-            app_->mouseUp(x, y, b);
-        }
-    } else if (cmd == "key") {
-        if (!ints(1, 1, v)) return false;
-        if (v[0] < 0 || v[0] > 255) {
-            error = "a key code is 0 to 255";
-            return false;
-        }
-        if (app_->running()) app_->keyPress(static_cast<int>(v[0]));
-    } else if (cmd == "type") {
-        if (app_->running()) app_->typeText(rest());
-    } else if (cmd == "wait") {
-        if (!ints(1, 1, v)) return false;
-        if (v[0] < 0) {
-            error = "wait takes a number of milliseconds, 0 or more";
-            return false;
-        }
-        wait(v[0]);
-    } else if (cmd == "window") {
-        if (!ints(2, 2, v)) return false;
-        if (app_->running()) app_->windowMoved(static_cast<int>(v[0]), static_cast<int>(v[1]));
-    } else if (cmd == "close") {
-        if (w.size() != 1) {
-            error = "close takes nothing";
-            return false;
-        }
-        if (app_->running()) app_->closeWindow();
-    } else if (cmd == "board") {
-        if (w.size() != 1) {
-            error = "board takes nothing";
-            return false;
-        }
-        FrmGame* g = app_->running() ? app_->game() : nullptr;
-        for (int y = 0; y < 9; ++y) {
-            for (int x = 0; x < 9; ++x)
-                out << (x ? " " : "") << (g ? g->Board(x, y) : 0);
-            out << "\n";
-        }
-    } else if (cmd == "state") {
-        std::ostringstream all;
-        printState(all, {});
-        for (size_t i = 1; i < w.size(); ++i)
-            if (all.str().find("\n" + w[i] + "=") == std::string::npos &&
-                all.str().rfind(w[i] + "=", 0) != 0) {
-                error = "unknown state field '" + w[i] + "'";
-                return false;
-            }
-        printState(out, std::vector<std::string>(w.begin() + 1, w.end()));
-    } else if (cmd == "set") {
-        if (!ints(3, 3, v)) return false;
-        if (v[0] < 0 || v[0] > 8 || v[1] < 0 || v[1] > 8) {
-            error = "set takes a column and a row from 0 to 8";
-            return false;
-        }
-        if (v[2] < -32768 || v[2] > 32767) {
-            error = "a cell code is a 16-bit number";
-            return false;
-        }
-        FrmGame* g = app_->running() ? app_->game() : nullptr;
-        if (!g) {
-            error = "set needs a game window";
-            return false;
-        }
-        const int x = static_cast<int>(v[0]), y = static_cast<int>(v[1]),
-                  code = static_cast<int>(v[2]);
-        g->Board(x, y) = static_cast<int16_t>(code);
-        if (board::isSettled(code))
-            g->PaintBlock(g->picSurface1, x, y, code);
-        else
-            g->PaintGround(g->picSurface1, x, y);
-    } else if (cmd == "shot") {
-        if (w.size() != 2) {
-            error = "shot takes a file name";
-            return false;
-        }
-        forms::Picture image(640, 480);
-        if (forms::Form* f = app_->visibleForm()) f->compose(image);
-        if (!writePng(w[1], image, error)) return false;
-    } else if (cmd == "surface") {
-        if (w.size() != 3 || (w[1] != "0" && w[1] != "1")) {
-            error = "surface takes 0 or 1 and a file name";
-            return false;
-        }
-        FrmGame* g = app_->running() ? app_->game() : nullptr;
-        if (!g) {
-            error = "surface needs a game window";
-            return false;
-        }
-        if (!writePng(w[2], w[1] == "0" ? g->picSurface0->image() : g->picSurface1, error))
-            return false;
-    } else if (cmd == "cues") {
-        for (const auto& c : platform_.takeCues())
-            out << c << "\n";
-    } else if (cmd == "urls") {
-        for (const auto& u : platform_.takeUrls())
-            out << u << "\n";
-    } else if (cmd == "echo") {
-        out << rest() << "\n";
-    } else {
-        error = "unknown command '" + cmd + "'";
-        return false;
-    }
-    return true;
+bool Driver::isStateField(const std::string& name) {
+    const auto& fields = stateFields();
+    return std::any_of(fields.begin(), fields.end(),
+                       [&](const StateField& f) { return f.name == name; });
 }
 
 void Driver::printState(std::ostream& out, const std::vector<std::string>& only) {
-    const bool running = app_->running();
-    FrmGame* g = running ? app_->game() : nullptr;
-    FrmTitle& t = app_->title();
-    const Module1& m = app_->module();
-    std::vector<std::pair<std::string, std::string>> s;
-    auto add = [&](const std::string& name, const auto& value) {
-        std::ostringstream o;
-        o << value;
-        s.emplace_back(name, o.str());
-    };
-    const forms::Form* vis = app_->visibleForm();
-    add("window", !vis ? "none" : vis == &t ? "title" : "game");
-    add("title", t.menuState());
-    add("GameMode", m.GameMode);
-    add("StageNo", m.StageNo);
-    add("StageCount", m.StageCount);
-    add("Level", m.Level);
-    add("Score", m.Score);
-    auto field = [&](const char* name, auto FrmGame::*member) {
-        add(name, g ? static_cast<long long>(g->*member) : 0LL);
-    };
-    field("BoltActive", &FrmGame::BoltActive);
-    field("BulbSide", &FrmGame::BulbSide);
-    field("BulbCol", &FrmGame::BulbCol);
-    field("BulbRow", &FrmGame::BulbRow);
-    field("StrikesLeft", &FrmGame::StrikesLeft);
-    field("Dragging", &FrmGame::Dragging);
-    field("DragCol", &FrmGame::DragCol);
-    field("DragRow", &FrmGame::DragRow);
-    field("SpawnCount", &FrmGame::SpawnCount);
-    field("BlockCount", &FrmGame::BlockCount);
-    field("BreakCount", &FrmGame::BreakCount);
-    field("GroundTile", &FrmGame::GroundTile);
-    field("GameOver", &FrmGame::GameOver);
-    auto timer = [&](const char* name, forms::Timer* tm) {
-        add(std::string(name) + ".Enabled", tm && tm->Enabled() ? 1 : 0);
-        add(std::string(name) + ".Interval", tm ? tm->Interval() : 0);
-    };
-    timer("tmrKirikae", t.tmrKirikae);
-    timer("tmrAni", g ? g->tmrAni : nullptr);
-    timer("tmrIsiLoad", g ? g->tmrIsiLoad : nullptr);
-    timer("tmrLv", g ? g->tmrLv : nullptr);
-    timer("tmrScore", g ? g->tmrScore : nullptr);
-    add("Frame1.Visible", g && g->Frame1->Visible() ? 1 : 0);
-    add("Frame2.Visible", g && g->Frame2->Visible() ? 1 : 0);
-    add("lblExit(0).Enabled", g && g->lblExit[0]->Enabled() ? 1 : 0);
-    for (int i = 0; i < 4; ++i)
-        add("Label1(" + std::to_string(i) + ").FontBold",
-            t.Label1[static_cast<size_t>(i)]->FontBold() ? 1 : 0);
-    add("lblMsg.Caption", t.lblMsg->Caption());
-    add("lblStage.Caption", t.lblStage->Caption());
-    add("txtName.Text", g ? g->txtName->Text() : std::string());
-    add("frmTitle.Left", t.Left());
-    add("frmTitle.Top", t.Top());
-    add("frmGame.Left", g ? g->Left() : 0);
-    add("frmGame.Top", g ? g->Top() : 0);
-    for (const auto& [name, value] : s) {
-        if (!only.empty() && std::find(only.begin(), only.end(), name) == only.end()) continue;
-        out << name << "=" << value << "\n";
+    FrmGame* g = app_->running() ? app_->game() : nullptr;
+    const View view{*app_, app_->title(), g, app_->module()};
+    for (const StateField& f : stateFields()) {
+        if (!only.empty() && std::find(only.begin(), only.end(), f.name) == only.end()) continue;
+        out << f.name << "=" << f.get(view) << "\n";
     }
 }
 

@@ -4,6 +4,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/App.h"
 #include "platform/headless/HeadlessPlatform.h"
@@ -26,7 +27,9 @@ class Driver {
     HeadlessPlatform& platform() { return platform_; }
     // Advances the virtual clock by ms, firing every timer as it falls due.
     void wait(int64_t ms);
+    // The state fields, in the order `state` prints them; only those named, if any are.
     void printState(std::ostream& out, const std::vector<std::string>& only);
+    static bool isStateField(const std::string& name);
 
   private:
     HeadlessPlatform platform_;

@@ -156,8 +156,9 @@ TEST_F(SdlAudio, ARestartFadesTheRunningInstanceAndOnlyOneIsHeardBeyondTheFade) 
               << allowed << ")\n";
 }
 
-// The device closes once nothing has played for a while, so a still game has no audio
-// thread, and the next cue opens it again at once.
+// The device closes once nothing has played for a while, SDL's audio with it, so a still
+// game has no audio thread (neither the mixer's nor a device watcher), and the next cue
+// opens it again at once.
 TEST_F(SdlAudio, TheDeviceIsOpenOnlyWhileCuesPlay) {
     // SDL's audio thread names itself once it runs.
     auto audioThreads = [] {
@@ -180,6 +181,7 @@ TEST_F(SdlAudio, TheDeviceIsOpenOnlyWhileCuesPlay) {
     std::this_thread::sleep_for(SdlPlatform::kIdleClose + 400ms);
     EXPECT_FALSE(platform.audioDeviceOpen());
     EXPECT_EQ(audioThreads(), 0);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "SDL's audio still runs with the device shut";
 
     const auto before = std::chrono::steady_clock::now();
     platform.playCue("Toru");
@@ -192,6 +194,31 @@ TEST_F(SdlAudio, TheDeviceIsOpenOnlyWhileCuesPlay) {
     EXPECT_TRUE(platform.audioDeviceOpen()) << "closed while the cue still sounded";
     std::this_thread::sleep_for(SdlPlatform::kIdleClose + 200ms);
     EXPECT_FALSE(platform.audioDeviceOpen());
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+}
+
+// A cue whose file is missing stays silent, and the device it opened still closes.
+TEST_F(SdlAudio, TheDeviceClosesWhenNoCueLoaded) {
+    SdlPlatform platform;
+    platform.openCue("Gone", (dir_.root() / "missing.wav").string());
+    ASSERT_TRUE(platform.audioOpen()) << SDL_GetError();
+    platform.playCue("Gone");
+    std::this_thread::sleep_for(SdlPlatform::kIdleClose + 400ms);
+    EXPECT_FALSE(platform.audioDeviceOpen());
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+}
+
+// With no device to open, the game goes on silent and leaves nothing of SDL's audio running.
+TEST_F(SdlAudio, NoDeviceLeavesNoAudioRunning) {
+    setenv("SDL_DISKAUDIOFILE", dir_.root().c_str(), 1);  // a folder: the device cannot open
+    SdlPlatform platform;
+    platform.openCue("Toru", cue("Toru"));
+    EXPECT_FALSE(platform.audioOpen());
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    platform.playCue("Toru");
+    platform.stopCue("Toru");
+    platform.closeCue("Toru");
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
 }
 
 }  // namespace

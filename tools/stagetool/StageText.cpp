@@ -14,10 +14,14 @@ namespace {
 constexpr char kCells[] = ".rgbJLF7RGB";  // indexed by kind 0..10
 constexpr const char* kSides[] = {"top", "right", "bottom", "left"};
 
+// The white space a line is trimmed of is the white space its words are split on (as
+// std::isspace has it): a line of only a vertical tab or a form feed is blank.
+constexpr const char* kBlanks = " \t\n\v\f\r";
+
 std::string trim(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t\r\n");
+    const auto b = s.find_first_not_of(kBlanks);
     if (b == std::string::npos) return "";
-    const auto e = s.find_last_not_of(" \t\r\n");
+    const auto e = s.find_last_not_of(kBlanks);
     return s.substr(b, e - b + 1);
 }
 

@@ -1,10 +1,16 @@
 // The sound cues on SDL2_mixer. Each cue owns two reserved channels: a restart fades the
 // running instance out over a few milliseconds on one while the new one starts on the
 // other, so only one instance is heard and nothing clicks. The device is opened when a
-// cue needs it and closed again once nothing has played for a while: SDL's audio thread
-// wakes for every buffer even when paused, and a still game should wake nothing.
-#include <algorithm>
+// cue needs it and closed again once nothing has played for a while, SDL's audio subsystem
+// with it: SDL's audio thread wakes for every buffer even when paused, its device watcher
+// ten times a second, and a still game should wake nothing.
+#include <dlfcn.h>
 
+#include <algorithm>
+#include <iostream>
+#include <type_traits>
+
+#include "forms/SafeFile.h"
 #include "platform/sdl/SdlPlatform.h"
 
 namespace korvane {
@@ -17,11 +23,85 @@ std::recursive_mutex& mixerMutex() {
     return m;
 }
 
+// A sound is read into memory first, as any file the program reads: a link to a device, a
+// FIFO or a huge file is refused (with a line on standard error) instead of hanging the
+// start-up or filling the memory, and the cue stays silent.
+forms::FileRead readSound(const std::string& path) {
+    forms::FileRead file = forms::readFile(path, forms::kSoundLimit);
+    if (!file.ok && file.exists)
+        std::cerr << "korvane: " << path << ": " << file.error << ", no sound\n";
+    return file;
+}
+
+struct LibraryCloser {
+    void operator()(void* library) const { dlclose(library); }
+};
+
 }  // namespace
 
-void SdlPlatform::SdlDeleter::operator()(Mix_Chunk* c) const {
+// The library and the functions the cues use, checked against SDL_mixer.h's declarations.
+struct SdlPlatform::Mixer {
+    std::unique_ptr<void, LibraryCloser> library;
+    decltype(&Mix_OpenAudio) OpenAudio = nullptr;
+    decltype(&Mix_OpenAudioDevice) OpenAudioDevice = nullptr;
+    decltype(&Mix_QuerySpec) QuerySpec = nullptr;
+    decltype(&Mix_CloseAudio) CloseAudio = nullptr;
+    decltype(&Mix_Quit) Quit = nullptr;
+    decltype(&Mix_AllocateChannels) AllocateChannels = nullptr;
+    decltype(&Mix_ReserveChannels) ReserveChannels = nullptr;
+    decltype(&Mix_LoadWAV_RW) LoadWAV_RW = nullptr;
+    decltype(&Mix_FreeChunk) FreeChunk = nullptr;
+    decltype(&Mix_PlayChannelTimed) PlayChannelTimed = nullptr;
+    decltype(&Mix_HaltChannel) HaltChannel = nullptr;
+    decltype(&Mix_ExpireChannel) ExpireChannel = nullptr;
+    decltype(&Mix_Playing) Playing = nullptr;
+    decltype(&Mix_RegisterEffect) RegisterEffect = nullptr;
+
+    // Null when the library or one of its functions is missing: the game is then silent.
+    static std::unique_ptr<Mixer, MixerDeleter> load() {
+        std::unique_ptr<Mixer, MixerDeleter> m(std::make_unique<Mixer>().release());
+        // Kept in memory once loaded: the libraries it brings in may leave threads and
+        // handlers of their own behind.
+        m->library.reset(dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE));
+        if (!m->library) {
+            SDL_SetError("cannot load SDL2_mixer: %s", dlerror());
+            return nullptr;
+        }
+        bool found = true;
+        auto get = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(
+                dlsym(m->library.get(), name));
+            found = found && fn != nullptr;
+        };
+        get(m->OpenAudio, "Mix_OpenAudio");
+        get(m->OpenAudioDevice, "Mix_OpenAudioDevice");
+        get(m->QuerySpec, "Mix_QuerySpec");
+        get(m->CloseAudio, "Mix_CloseAudio");
+        get(m->Quit, "Mix_Quit");
+        get(m->AllocateChannels, "Mix_AllocateChannels");
+        get(m->ReserveChannels, "Mix_ReserveChannels");
+        get(m->LoadWAV_RW, "Mix_LoadWAV_RW");
+        get(m->FreeChunk, "Mix_FreeChunk");
+        get(m->PlayChannelTimed, "Mix_PlayChannelTimed");
+        get(m->HaltChannel, "Mix_HaltChannel");
+        get(m->ExpireChannel, "Mix_ExpireChannel");
+        get(m->Playing, "Mix_Playing");
+        get(m->RegisterEffect, "Mix_RegisterEffect");
+        if (!found) {
+            SDL_SetError("SDL2_mixer lacks a function the game needs");
+            return nullptr;
+        }
+        return m;
+    }
+};
+
+void SdlPlatform::MixerDeleter::operator()(Mixer* m) const {
+    std::default_delete<Mixer>()(m);
+}
+
+void SdlPlatform::ChunkDeleter::operator()(Mix_Chunk* c) const {
     std::lock_guard lock(mixerMutex());
-    Mix_FreeChunk(c);
+    mixer->FreeChunk(c);
 }
 
 // Runs on the mixer thread over one channel's share of each buffer, before mixing. A
@@ -49,17 +129,23 @@ void SdlPlatform::fadeEffect(int, void* stream, int len, void* udata) {
 
 bool SdlPlatform::openDevice() {
     if (device_open_) return true;
+    // SDL's audio comes up with the device and goes down with it, so that nothing of it runs
+    // while the game is silent. Starting it again costs a few milliseconds.
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     // The first time SDL may pick rate and channels; afterwards the device must come back
     // exactly as the loaded chunks were converted for, and SDL converts if it has to.
     const int opened = device_rate_ == 0
-                           ? Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, AUDIO_S16SYS, 2, kMixFrames)
-                           : Mix_OpenAudioDevice(device_rate_, device_format_, device_channels_,
-                                                 kMixFrames, nullptr, 0);
-    if (opened != 0) return false;
+                           ? mixer_->OpenAudio(MIX_DEFAULT_FREQUENCY, AUDIO_S16SYS, 2, kMixFrames)
+                           : mixer_->OpenAudioDevice(device_rate_, device_format_, device_channels_,
+                                                     kMixFrames, nullptr, 0);
+    if (opened != 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
     device_open_ = true;
-    Mix_QuerySpec(&device_rate_, &device_format_, &device_channels_);
-    Mix_AllocateChannels(std::max(8, channels_used_));
-    Mix_ReserveChannels(channels_used_);
+    mixer_->QuerySpec(&device_rate_, &device_format_, &device_channels_);
+    mixer_->AllocateChannels(std::max(8, channels_used_));
+    mixer_->ReserveChannels(channels_used_);
     const int fadeFrames = std::max(1, device_rate_ * kFadeMs / 1000);
     for (auto& [alias, cue] : cues_)
         for (Fade& f : cue.fade) {
@@ -71,8 +157,9 @@ bool SdlPlatform::openDevice() {
 
 void SdlPlatform::closeDevice() {
     if (!device_open_) return;
-    Mix_HaltChannel(-1);
-    Mix_CloseAudio();  // the chunks stay loaded for the next opening
+    mixer_->HaltChannel(-1);
+    mixer_->CloseAudio();  // the chunks stay loaded for the next opening
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
     device_open_ = false;
 }
 
@@ -81,7 +168,8 @@ bool SdlPlatform::openAudio() {
     // cue just stays silent.
     if (audio_tried_) return audio_open_ && openDevice();
     audio_tried_ = true;
-    audio_open_ = openDevice();
+    mixer_ = Mixer::load();
+    audio_open_ = mixer_ && openDevice();
     return audio_open_;
 }
 
@@ -95,7 +183,7 @@ void SdlPlatform::closeAudio() {
     std::lock_guard lock(mixerMutex());
     if (!audio_open_) return;
     closeDevice();
-    Mix_Quit();
+    mixer_->Quit();
     audio_open_ = false;
 }
 
@@ -104,13 +192,13 @@ bool SdlPlatform::audioDeviceOpen() {
     return device_open_;
 }
 
-// Called with the mixer locked after every start: the device closes kIdleClose after the
-// last sound has ended.
-void SdlPlatform::closeWhenIdle(const Mix_Chunk& played) {
+// Called with the mixer locked after every opening and every start (with what was started,
+// if anything): the device closes kIdleClose after the last sound has ended.
+void SdlPlatform::closeWhenIdle(const Mix_Chunk* played) {
     const int bytesPerFrame =
         device_channels_ * static_cast<int>(SDL_AUDIO_BITSIZE(device_format_) / 8);
-    const auto length = std::chrono::milliseconds(bytesPerFrame > 0 && device_rate_ > 0
-                                                      ? static_cast<int64_t>(played.alen) * 1000 /
+    const auto length = std::chrono::milliseconds(played && bytesPerFrame > 0 && device_rate_ > 0
+                                                      ? static_cast<int64_t>(played->alen) * 1000 /
                                                             bytesPerFrame / device_rate_
                                                       : 0);
     const auto deadline = std::chrono::steady_clock::now() + length + kIdleClose;
@@ -133,7 +221,7 @@ void SdlPlatform::idleLoop() {
         idle_wake_.wait_until(lock, deadline);
         if (idle_quit_ || !idle_deadline_ || std::chrono::steady_clock::now() < *idle_deadline_)
             continue;
-        if (Mix_Playing(-1) > 0) {
+        if (mixer_->Playing(-1) > 0) {
             idle_deadline_ = std::chrono::steady_clock::now() + kIdleClose;
         } else {
             closeDevice();
@@ -157,15 +245,23 @@ void SdlPlatform::openCue(const std::string& alias, const std::string& path) {
             f.channels = std::max(1, device_channels_);
         }
         if (device_open_) {
-            if (channels_used_ > Mix_AllocateChannels(-1)) Mix_AllocateChannels(channels_used_);
-            Mix_ReserveChannels(channels_used_);
+            if (channels_used_ > mixer_->AllocateChannels(-1))
+                mixer_->AllocateChannels(channels_used_);
+            mixer_->ReserveChannels(channels_used_);
         }
     }
     if (device_open_) {
-        Mix_HaltChannel(cue.channel);
-        Mix_HaltChannel(cue.channel + 1);
-        cue.chunk.reset(Mix_LoadWAV(path.c_str()));  // null when the file is missing: silent
-        if (cue.chunk) closeWhenIdle(*cue.chunk);
+        mixer_->HaltChannel(cue.channel);
+        mixer_->HaltChannel(cue.channel + 1);
+        // Null when the file is missing or refused: the cue stays silent. The chunk holds its
+        // own decoded copy of the bytes.
+        const forms::FileRead file = readSound(path);
+        SDL_RWops* rw =
+            file.ok ? SDL_RWFromConstMem(file.bytes.data(), static_cast<int>(file.bytes.size()))
+                    : nullptr;
+        cue.chunk = {rw ? mixer_->LoadWAV_RW(rw, 1) : nullptr, ChunkDeleter{mixer_.get()}};
+        // A cue that did not load still opened the device, and it must close again.
+        closeWhenIdle(cue.chunk.get());
     }
 }
 
@@ -177,26 +273,26 @@ void SdlPlatform::playCue(const std::string& alias) {
     const int old = cue.live, next = 1 - cue.live;
     // The channel taken over held the instance before last, long faded out (or, when the
     // restarts come in the same instant, never heard at all).
-    Mix_HaltChannel(cue.channel + next);
+    mixer_->HaltChannel(cue.channel + next);
     cue.fade[next].frame.store(-1, std::memory_order_release);
     // Starting again fades out the instance still sounding; the mixer halts it once silent.
-    if (Mix_Playing(cue.channel + old)) {
+    if (mixer_->Playing(cue.channel + old)) {
         cue.fade[old].frame.store(0, std::memory_order_release);
-        Mix_ExpireChannel(cue.channel + old, 100 + kFadeMs);
+        mixer_->ExpireChannel(cue.channel + old, 100 + kFadeMs);
     }
     // A channel loses its effects whenever it stops, so the fade is registered on each start.
-    Mix_RegisterEffect(cue.channel + next, fadeEffect, nullptr, &cue.fade[next]);
-    Mix_PlayChannel(cue.channel + next, cue.chunk.get(), 0);
+    mixer_->RegisterEffect(cue.channel + next, fadeEffect, nullptr, &cue.fade[next]);
+    mixer_->PlayChannelTimed(cue.channel + next, cue.chunk.get(), 0, -1);
     cue.live = next;
-    closeWhenIdle(*cue.chunk);
+    closeWhenIdle(cue.chunk.get());
 }
 
 void SdlPlatform::stopCue(const std::string& alias) {
     std::lock_guard lock(mixerMutex());
     auto it = cues_.find(alias);
     if (!device_open_ || it == cues_.end()) return;
-    Mix_HaltChannel(it->second.channel);
-    Mix_HaltChannel(it->second.channel + 1);
+    mixer_->HaltChannel(it->second.channel);
+    mixer_->HaltChannel(it->second.channel + 1);
 }
 
 void SdlPlatform::closeCue(const std::string& alias) {
@@ -204,8 +300,8 @@ void SdlPlatform::closeCue(const std::string& alias) {
     auto it = cues_.find(alias);
     if (it == cues_.end()) return;
     if (device_open_) {
-        Mix_HaltChannel(it->second.channel);
-        Mix_HaltChannel(it->second.channel + 1);
+        mixer_->HaltChannel(it->second.channel);
+        mixer_->HaltChannel(it->second.channel + 1);
     }
     it->second.chunk.reset();  // the channels stay this cue's if it is opened again
 }

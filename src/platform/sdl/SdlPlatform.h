@@ -66,8 +66,8 @@ class SdlPlatform : public Platform {
     void pumpEvents(Input& input);
 
     bool audioOpen() const { return audio_open_; }
-    // Whether the sound device is open right now: it closes once nothing has played for
-    // kIdleClose, so a still game has no audio thread waking up.
+    // Whether the sound device is open right now: it closes, and SDL's audio with it, once
+    // nothing has played for kIdleClose, so a still game has no audio thread waking up.
     bool audioDeviceOpen();
 
     // Frames per mixer buffer, the delay between a cue's start and its first sound: 1024
@@ -81,10 +81,23 @@ class SdlPlatform : public Platform {
     struct SdlDeleter {
         void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
         void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
-        void operator()(Mix_Chunk* c) const;
     };
     template <class T>
     using Handle = std::unique_ptr<T, SdlDeleter>;
+
+    // SDL2_mixer's functions, from the library loaded when the first cue is opened: what it
+    // brings in (synthesisers, sound servers, sound file readers) would only hold up the
+    // first picture.
+    struct Mixer;
+    struct MixerDeleter {
+        void operator()(Mixer* m) const;
+    };
+    struct ChunkDeleter {
+        ChunkDeleter() noexcept : mixer(nullptr) {}
+        explicit ChunkDeleter(const Mixer* m) noexcept : mixer(m) {}
+        const Mixer* mixer;
+        void operator()(Mix_Chunk* c) const;
+    };
 
     // Keeps SDL's video up for as long as the platform lives.
     struct VideoSubsystem {
@@ -138,11 +151,12 @@ class SdlPlatform : public Platform {
     // A window pixel of a pointer event as a client pixel of its image.
     scale::Point toClient(Uint32 window_id, int x, int y);
     void reapChildren();
+    bool loadMixer();
     bool openAudio();
     void closeAudio();
     bool openDevice();
     void closeDevice();
-    void closeWhenIdle(const Mix_Chunk& played);
+    void closeWhenIdle(const Mix_Chunk* played);
     void idleLoop();
     static void fadeEffect(int channel, void* stream, int len, void* fade);
 
@@ -160,8 +174,11 @@ class SdlPlatform : public Platform {
     bool text_input_ = false;
 
     // Sound. audio_open_ says sound works at all (the first device opened); the device
-    // itself is opened again on demand after the idle closer shut it. Every mixer call is
-    // made under mixerMutex(), which the idle closer's thread takes too.
+    // itself is opened again on demand after the idle closer shut it, and SDL's audio
+    // subsystem lives exactly as long as the device is open: its device watcher wakes ten
+    // times a second. Every mixer call is made under mixerMutex(), which the idle closer's
+    // thread takes too.
+    std::unique_ptr<Mixer, MixerDeleter> mixer_;
     bool audio_tried_ = false;
     bool audio_open_ = false;
     bool device_open_ = false;
@@ -181,7 +198,7 @@ class SdlPlatform : public Platform {
         int channel = -1;  // the first of the two
         int live = 0;      // 0 or 1: which of the two holds the latest start
         Fade fade[2];
-        Handle<Mix_Chunk> chunk;
+        std::unique_ptr<Mix_Chunk, ChunkDeleter> chunk;
     };
     std::map<std::string, Cue> cues_;
     int channels_used_ = 0;

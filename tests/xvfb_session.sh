@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# A short session with the real game on a private X server, played with xdotool: the title's
+# menu, B mode, stage 0, a strike, the pause dialog, back to the title, and an end by SIGTERM.
+# The game must end with status 0: in the sanitizer build that also means no leak and no report.
+# usage: xvfb_session.sh PATH/TO/korvane
+set -euo pipefail
+game=${1:?usage: xvfb_session.sh PATH/TO/korvane}
+work=$(mktemp -d)
+xvfb_pid=""
+game_pid=""
+cleanup() {
+    [[ -n "$game_pid" ]] && kill -KILL "$game_pid" 2>/dev/null && wait "$game_pid" 2>/dev/null
+    [[ -n "$xvfb_pid" ]] && kill -TERM "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    cat "$work/game.log" >&2 2>/dev/null || true
+    exit 1
+}
+
+Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [[ -s "$work/display" ]] && break
+    sleep 0.1
+done
+[[ -s "$work/display" ]] || fail "Xvfb did not start"
+export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+
+SDL_AUDIODRIVER=dummy "$game" >"$work/game.log" 2>&1 &
+game_pid=$!
+win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Korvane$' | head -n 1) ||
+    fail "no window within 20 s"
+at() { xdotool mousemove --window "$1" "$2" "$3" click "${4:-1}"; sleep "${5:-0.5}"; }
+at "$win" 320 240          # the menu
+at "$win" 340 315          # B mode
+at "$win" 290 290 1 1.5    # Start: stage 0
+# The game window takes the title's place (a window of its own); on a busy machine that takes a while.
+game_win=""
+for _ in $(seq 200); do
+    game_win=$(xdotool search --onlyvisible --name '^Korvane$' 2>/dev/null | grep -vx "$win" | head -n 1) || true
+    [[ -n "$game_win" ]] && break
+    sleep 0.1
+done
+[[ -n "$game_win" ]] || fail "no game window within 20 s of Start"
+at "$game_win" 320 80 1 2  # a strike from the lit bulb: it clears stage 0
+# Whichever window shows now (a cleared stage may have moved on), the pause dialog and Esc.
+visible() { xdotool search --onlyvisible --name '^Korvane$' 2>/dev/null | head -n 1; }
+now=$(visible)
+[[ -n "$now" ]] || fail "no window after the strike"
+at "$now" 320 240 3
+now=$(visible)
+[[ -n "$now" ]] || fail "no window after the pause"
+# Esc leaves the game: its window may be gone before the key's release reaches it.
+xdotool key --window "$now" Escape 2>/dev/null || true
+sleep 1
+kill -0 "$game_pid" 2>/dev/null || fail "the game ended during the session"
+kill -TERM "$game_pid"
+status=0
+wait "$game_pid" || status=$?
+game_pid=""
+((status == 0)) || fail "the game ended with status $status"
+! grep -q 'Sanitizer' "$work/game.log" || fail "a sanitizer report"
+echo "PASS: session played, clean end"
