@@ -105,7 +105,9 @@ for k in "${kinds[@]}"; do
 done
 
 # ---- a sound: the real game on a private X server, Title.wav replaced ----
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" >"$work/xvfb.log" 2>&1 &
+# -noreset: the server resets when its last client leaves, and a game started in that moment
+# would find no display.
+Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp -noreset 5>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do
     [[ -s "$work/display" ]] && break

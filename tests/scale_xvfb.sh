@@ -54,7 +54,7 @@ screen_w=0 screen_h=0
 start_x() {
     screen_w=${1%x*} screen_h=${1#*x}
     rm -f "$work/display"
-    Xvfb -displayfd 5 -screen 0 "${1}x24" -nolisten tcp 5>"$work/display" >"$work/xvfb.log" 2>&1 &
+    Xvfb -displayfd 5 -screen 0 "${1}x24" -nolisten tcp -noreset 5>"$work/display" >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 100); do
         [[ -s "$work/display" ]] && break

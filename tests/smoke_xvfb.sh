@@ -40,7 +40,7 @@ fail() {
 # ---- a private X server: Xvfb picks a free display number and writes it to fd 5 ----
 screen_w=1024
 screen_h=768
-Xvfb -displayfd 5 -screen 0 "${screen_w}x${screen_h}x24" -nolisten tcp \
+Xvfb -displayfd 5 -screen 0 "${screen_w}x${screen_h}x24" -nolisten tcp -noreset \
     5>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do

@@ -54,7 +54,7 @@ trap cleanup EXIT
 # enough for 4x.
 screen_w=3840 screen_h=2160
 exec 5>"$work/display"
-Xvfb -displayfd 5 -screen 0 "${screen_w}x${screen_h}x24" -br -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 5 -screen 0 "${screen_w}x${screen_h}x24" -br -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 exec 5>&-
 for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
