@@ -1,6 +1,5 @@
 // korvane-sim [--app-dir DIR] [--seed N] [SCRIPT]: the game over the headless platform.
 #include <charconv>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -10,15 +9,12 @@
 #include <vector>
 
 #include "forms/Text.h"
+#include "main/ExeFolder.h"
 #include "sim/Driver.h"
 
 namespace {
 
-std::string exeFolder() {
-    std::error_code ec;
-    auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string(".") : p.parent_path().string();
-}
+using korvane::exeFolder;
 
 int usage() {
     std::cerr << "usage: korvane-sim [--app-dir DIR] [--seed N] [SCRIPT]\n";

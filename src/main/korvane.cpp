@@ -1,5 +1,4 @@
 // korvane [--record FILE]: the game on the real machine.
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -7,17 +6,13 @@
 
 #include "app/App.h"
 #include "forms/Text.h"
+#include "main/ExeFolder.h"
 #include "main/Recorder.h"
 #include "platform/sdl/SdlPlatform.h"
 
 namespace {
 
-// The folder of the running executable: the stages and sounds live beside it.
-std::string exeFolder() {
-    std::error_code ec;
-    auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string(".") : p.parent_path().string();
-}
+using korvane::exeFolder;
 
 int usage() {
     std::cerr << "usage: korvane [--record FILE]\n";

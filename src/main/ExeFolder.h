@@ -1,0 +1,16 @@
+// Where both programs find their program folder.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace korvane {
+
+// The folder of the running executable: the stages, sounds and settings live beside it.
+inline std::string exeFolder() {
+    std::error_code ec;
+    auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string(".") : p.parent_path().string();
+}
+
+}  // namespace korvane
