@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "game/RankingConfig.h"
+#include "config/RankingConfig.h"
 
 namespace {
 

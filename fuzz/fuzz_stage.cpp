@@ -8,9 +8,9 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "game/Board.h"
+#include "core/Layout.h"
 #include "game/FrmGame.h"
-#include "game/StageFile.h"
+#include "core/StageFile.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "game/RankingConfig.h"
+#include "config/RankingConfig.h"
 
 namespace korvane::ranking {
 

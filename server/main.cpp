@@ -19,7 +19,7 @@
 #include "Pages.h"
 #include "RateLimit.h"
 #include "Store.h"
-#include "game/RankingConfig.h"
+#include "config/RankingConfig.h"
 
 namespace korvane::ranking {
 namespace {

@@ -4,7 +4,7 @@
 #include <random>
 
 #include "app/App.h"
-#include "game/Board.h"
+#include "core/Layout.h"
 #include "game_support.h"
 
 namespace korvane::gametest {

@@ -4,7 +4,7 @@
 #include "endless_support.h"
 #include "forms/Png.h"
 #include "forms/Text.h"
-#include "game/RankingConfig.h"
+#include "config/RankingConfig.h"
 
 namespace korvane::testing {
 namespace {

@@ -14,9 +14,9 @@
 
 #include "assets/Pictures.h"
 #include "forms/Form.h"
-#include "game/Board.h"
+#include "core/Layout.h"
 #include "game/FrmGame.h"
-#include "game/StageFile.h"
+#include "core/StageFile.h"
 #include "scratch_dir.h"
 #include "sim/Driver.h"
 #include "title/FrmTitle.h"

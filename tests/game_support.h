@@ -16,7 +16,7 @@
 #include "assets/Pictures.h"
 #include "forms/Picture.h"
 #include "game/FrmGame.h"
-#include "game/StageFile.h"
+#include "core/StageFile.h"
 #include "scratch_dir.h"
 #include "sim/Driver.h"
 #include "title/FrmTitle.h"

@@ -60,6 +60,18 @@ found=$(forbidden "$src/src/app" "$src/src/title" "$src/src/game" "$src/src/asse
 edge=$(grep -rlE '#\s*include\s*"(app|title|game|assets)/' "$src/src/platform" || true)
 [[ -z "$edge" ]] || fail "the platform includes the program: $edge"
 
+# The core (rules, stage file, safe reader) and the ranking settings stand on nothing above
+# them: no toolkit, platform, program or SDL header, so that the tools and the server can take
+# them alone.
+core=$(grep -rnE '#\s*include\s*[<"](forms|platform|app|title|game|assets|sim|main|config|SDL2?)[/_.]' \
+    "$src/src/core" || true)
+[[ -z "$core" ]] || fail "the core includes a layer above it:"$'\n'"$core"
+config=$(grep -rnE '#\s*include\s*[<"](forms|platform|app|title|game|assets|sim|main|SDL2?)[/_.]' \
+    "$src/src/config" || true)
+[[ -z "$config" ]] || fail "the ranking settings include a layer above them:"$'\n'"$config"
+found=$(forbidden "$src/src/core" "$src/src/config")
+[[ -z "$found" ]] || fail "the core reaches SDL or a clock:"$'\n'"$found"
+
 # The built programs: what each one takes from SDL. The text rendering needs SDL2_ttf and
 # SDL's surfaces; windows, events, timers and sound belong to the game's edge alone. The edge
 # loads SDL2_mixer by name when the first sound is opened, so the mixer shows as that name and

@@ -1,7 +1,7 @@
 // The rules of the board on their own: boards written in the stage tool's text form, the
 // traces the strike gives, the turn table, the slide and the recolour; and the stage tool and
 // the game agreeing on every strike of every shipped stage's recorded solution.
-#include "game/Rules.h"
+#include "core/Rules.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "Solver.h"
 #include "StageText.h"
 #include "game/FrmGame.h"
-#include "game/StageFile.h"
+#include "core/StageFile.h"
 #include "sim/Driver.h"
 #include "title/FrmTitle.h"
 

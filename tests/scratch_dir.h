@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "game/StageFile.h"
+#include "core/StageFile.h"
 
 namespace korvane::testsupport {
 

@@ -13,7 +13,7 @@
 
 #include "app/App.h"
 #include "game/FrmGame.h"
-#include "game/StageFile.h"
+#include "core/StageFile.h"
 #include "scratch_dir.h"
 #include "sim/Driver.h"
 

@@ -13,9 +13,9 @@
 
 #include "assets/Pictures.h"
 #include "forms/Png.h"
-#include "game/Board.h"
+#include "core/Layout.h"
 #include "game/FrmGame.h"
-#include "game/StageFile.h"
+#include "core/StageFile.h"
 #include "scratch_dir.h"
 #include "sim/Driver.h"
 #include "title/FrmTitle.h"

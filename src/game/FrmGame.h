@@ -9,8 +9,8 @@
 
 #include "forms/Form.h"
 #include "forms/Picture.h"
-#include "game/Board.h"
-#include "game/Rules.h"
+#include "core/Layout.h"
+#include "core/Rules.h"
 
 namespace korvane {
 
@@ -82,8 +82,8 @@ class FrmGame : public forms::Form {
     void SendRanking();
 
     // ---- the board and the form-level variables ----
-    int16_t& Board(int x, int y) { return board_[static_cast<size_t>(9 * y + x)]; }
-    int16_t Board(int x, int y) const { return board_[static_cast<size_t>(9 * y + x)]; }
+    int16_t& Board(int x, int y) { return board_[static_cast<size_t>(board::cellIndex(x, y))]; }
+    int16_t Board(int x, int y) const { return board_[static_cast<size_t>(board::cellIndex(x, y))]; }
 
     int16_t BoltActive = 0;
     int16_t BulbSide = 0;

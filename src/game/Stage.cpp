@@ -2,7 +2,7 @@
 #include "app/App.h"
 #include "assets/Pictures.h"
 #include "game/FrmGame.h"
-#include "game/StageFile.h"
+#include "core/StageFile.h"
 
 namespace korvane {
 

@@ -5,7 +5,7 @@
 #include <istream>
 #include <sstream>
 
-#include "game/Board.h"
+#include "core/Layout.h"
 
 namespace korvane::stagetool {
 
@@ -22,7 +22,7 @@ bool parseCell(const std::string& s, int& cell) {
     char comma = 0, extra = 0;
     std::istringstream in(s);
     if (!(in >> x >> comma >> y) || comma != ',' || (in >> extra) || !onBoard(x, y)) return false;
-    cell = 9 * y + x;
+    cell = board::cellIndex(x, y);
     return true;
 }
 

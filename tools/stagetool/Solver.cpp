@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include "StageText.h"
-#include "game/Board.h"
+#include "core/Layout.h"
 
 namespace korvane::stagetool {
 
@@ -219,7 +219,7 @@ class Bound {
               std::vector<State>& out) {
         const rules::Travel& d = rules::travel(side);
         for (; onBoard(x, y); x += d.dx, y += d.dy) {
-            const int cell = 9 * y + x;
+            const int cell = board::cellIndex(x, y);
             const int orb = orbAt_[static_cast<size_t>(cell)];
             if (orb >= 0) {
                 now.orbs &= ~(uint32_t{1} << orb);

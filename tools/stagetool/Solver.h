@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "game/Rules.h"
-#include "game/StageFile.h"
+#include "core/Rules.h"
+#include "core/StageFile.h"
 
 namespace korvane::stagetool {
 
@@ -20,8 +20,8 @@ struct Position {
     rules::Cells cells{};  // settled kinds 0..10
     int8_t side = 0, col = 0, row = 0;
 
-    int16_t at(int x, int y) const { return cells[static_cast<size_t>(9 * y + x)]; }
-    int16_t& at(int x, int y) { return cells[static_cast<size_t>(9 * y + x)]; }
+    int16_t at(int x, int y) const { return cells[static_cast<size_t>(board::cellIndex(x, y))]; }
+    int16_t& at(int x, int y) { return cells[static_cast<size_t>(board::cellIndex(x, y))]; }
     rules::Bulb bulb() const { return {side, col, row}; }
     bool empty() const;
     static Position of(const StageFile& stage);

@@ -5,7 +5,7 @@
 #include <istream>
 #include <sstream>
 
-#include "game/Board.h"
+#include "core/Board.h"
 
 namespace korvane::stagetool {
 
@@ -162,7 +162,7 @@ void checkStage(const std::string& name, const StageFile& stage, size_t bytes,
     for (int y = 0; y < 9; ++y)
         for (int x = 0; x < 9; ++x) {
             const int v = stage.cell(x, y);
-            if (static_cast<size_t>(9 * y + x) >= present) continue;
+            if (static_cast<size_t>(board::cellIndex(x, y)) >= present) continue;
             if (v < 0 || v > 10)
                 fail(cellName(x, y) + ": value " + std::to_string(v) + " out of range 0..10");
             else if (v != 0)

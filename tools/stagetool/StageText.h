@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "game/StageFile.h"
+#include "core/StageFile.h"
 
 namespace korvane::stagetool {
 

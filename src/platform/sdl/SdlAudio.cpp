@@ -10,7 +10,7 @@
 #include <iostream>
 #include <type_traits>
 
-#include "forms/SafeFile.h"
+#include "core/SafeFile.h"
 #include "platform/sdl/SdlPlatform.h"
 
 namespace korvane {
@@ -26,8 +26,8 @@ std::recursive_mutex& mixerMutex() {
 // A sound is read into memory first, as any file the program reads: a link to a device, a
 // FIFO or a huge file is refused (with a line on standard error) instead of hanging the
 // start-up or filling the memory, and the cue stays silent.
-forms::FileRead readSound(const std::string& path) {
-    forms::FileRead file = forms::readFile(path, forms::kSoundLimit);
+core::FileRead readSound(const std::string& path) {
+    core::FileRead file = core::readFile(path, core::kSoundLimit);
     if (!file.ok && file.exists)
         std::cerr << "korvane: " << path << ": " << file.error << ", no sound\n";
     return file;
@@ -255,7 +255,7 @@ void SdlPlatform::openCue(const std::string& alias, const std::string& path) {
         mixer_->HaltChannel(cue.channel + 1);
         // Null when the file is missing or refused: the cue stays silent. The chunk holds its
         // own decoded copy of the bytes.
-        const forms::FileRead file = readSound(path);
+        const core::FileRead file = readSound(path);
         SDL_RWops* rw =
             file.ok ? SDL_RWFromConstMem(file.bytes.data(), static_cast<int>(file.bytes.size()))
                     : nullptr;

@@ -1,5 +1,5 @@
 // The bolt's walk, the bursts of orbs, the slide of a held tile and the recolouring of an orb.
-#include "game/Rules.h"
+#include "core/Rules.h"
 
 namespace korvane::rules {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace korvane::forms {
+namespace korvane::core {
 
 enum class Oversize {
     Refuse,    // a file longer than the limit is refused, as if it were missing
@@ -31,4 +31,4 @@ FileRead readFile(const std::string& path, size_t limit, Oversize oversize = Ove
 constexpr size_t kSettingsLimit = 64 * 1024;
 constexpr size_t kSoundLimit = 4 * 1024 * 1024;
 
-}  // namespace korvane::forms
+}  // namespace korvane::core

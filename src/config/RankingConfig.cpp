@@ -1,11 +1,11 @@
-#include "game/RankingConfig.h"
+#include "config/RankingConfig.h"
 
 #include <cctype>
 #include <charconv>
 #include <iostream>
 #include <sstream>
 
-#include "forms/SafeFile.h"
+#include "core/SafeFile.h"
 
 namespace korvane {
 
@@ -81,7 +81,7 @@ RankingConfig RankingConfig::parse(const std::string& text) {
 RankingConfig RankingConfig::load(const std::string& path) {
     // A settings file is a few lines: anything that is not a regular file of at most 64 KB is
     // taken as absent (nothing is sent), with a word for whoever looks at the terminal.
-    const forms::FileRead file = forms::readFile(path, forms::kSettingsLimit);
+    const core::FileRead file = core::readFile(path, core::kSettingsLimit);
     if (!file.ok) {
         if (file.exists) std::cerr << "korvane: " << path << ": " << file.error << ", ignored\n";
         return {};

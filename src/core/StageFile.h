@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/Board.h"
+
 namespace korvane {
 
 struct StageFile {
@@ -15,8 +17,8 @@ struct StageFile {
 
     std::array<int16_t, kValues> values{};
 
-    int16_t cell(int x, int y) const { return values[static_cast<size_t>(9 * y + x)]; }
-    int16_t& cell(int x, int y) { return values[static_cast<size_t>(9 * y + x)]; }
+    int16_t cell(int x, int y) const { return values[static_cast<size_t>(board::cellIndex(x, y))]; }
+    int16_t& cell(int x, int y) { return values[static_cast<size_t>(board::cellIndex(x, y))]; }
 
     // Reads the file for reading only; bytes that are missing (a short or missing file) read as 0.
     // `found` tells whether the file could be opened, `bytes` how many bytes it held.

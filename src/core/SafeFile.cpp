@@ -1,4 +1,4 @@
-#include "forms/SafeFile.h"
+#include "core/SafeFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace korvane::forms {
+namespace korvane::core {
 
 namespace {
 
@@ -83,4 +83,4 @@ FileRead readFile(const std::string& path, size_t limit, Oversize oversize) {
     return r;
 }
 
-}  // namespace korvane::forms
+}  // namespace korvane::core

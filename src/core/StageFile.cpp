@@ -1,6 +1,6 @@
-#include "game/StageFile.h"
+#include "core/StageFile.h"
 
-#include "forms/SafeFile.h"
+#include "core/SafeFile.h"
 
 namespace korvane {
 
@@ -27,7 +27,7 @@ std::vector<uint8_t> StageFile::toBytes() const {
 StageFile StageFile::read(const std::string& path, bool* found, size_t* bytes) {
     // Only the stage's own 170 bytes are read, whatever lies beyond them; anything that is not
     // a regular file reads as a missing one.
-    const forms::FileRead file = forms::readFile(path, kBytes, forms::Oversize::Truncate);
+    const core::FileRead file = core::readFile(path, kBytes, core::Oversize::Truncate);
     if (found) *found = file.ok;
     if (bytes) *bytes = file.ok ? static_cast<size_t>(file.size) : 0;
     return fromBytes(file.bytes);

@@ -7,16 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "game/Board.h"
+#include "core/Board.h"
 
 namespace korvane::rules {
 
 // Board(x, y) is element 9y + x.
 using Cells = std::array<int16_t, 81>;
 
-constexpr int cellIndex(int x, int y) {
-    return 9 * y + x;
-}
+using board::cellIndex;
 
 // A list with its room set aside in advance, so that a strike allocates nothing.
 template <typename T, size_t N>
