@@ -1,15 +1,8 @@
-#include "platform/sdl/SdlPlatform.h"
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include "platform/sdl/SdlWindows.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <iostream>
-
-extern char** environ;
 
 namespace korvane {
 
@@ -17,21 +10,6 @@ namespace {
 
 constexpr int kDefaultWidth = 640;
 constexpr int kDefaultHeight = 480;
-
-// A printable key typed while no text box wants text, as the character it stands for.
-int printableKey(const SDL_Keysym& key) {
-    if (key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return 0;
-    const SDL_Keycode sym = key.sym;
-    if (sym >= SDLK_a && sym <= SDLK_z) {
-        const bool upper = ((key.mod & KMOD_SHIFT) != 0) != ((key.mod & KMOD_CAPS) != 0);
-        return upper ? static_cast<int>(sym - SDLK_a + 'A') : static_cast<int>(sym);
-    }
-    if (sym >= SDLK_KP_1 && sym <= SDLK_KP_9 && (key.mod & KMOD_NUM))
-        return static_cast<int>('1' + (sym - SDLK_KP_1));
-    if (sym == SDLK_KP_0 && (key.mod & KMOD_NUM)) return '0';
-    if (sym >= 32 && sym < 127) return static_cast<int>(sym);
-    return 0;
-}
 
 // Puts image rectangle `r` on 32-bit 0x00RRGGBB pixels (`pitch` bytes a row, `w` by `h`) as the
 // view shows it, each image pixel an exact block; whatever falls outside is left out.
@@ -69,7 +47,7 @@ void drawBlocks(const forms::Picture& img, const forms::Rect& r, const scale::Vi
 
 // ---- set-up ----
 
-SdlPlatform::VideoSubsystem::VideoSubsystem() {
+SdlWindows::VideoSubsystem::VideoSubsystem() {
     // Only a signal asks the whole program to quit; closing a window is the window's business.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     // Long compositions arrive whole instead of cut at 32 bytes.
@@ -93,11 +71,11 @@ SdlPlatform::VideoSubsystem::VideoSubsystem() {
     }
 }
 
-SdlPlatform::VideoSubsystem::~VideoSubsystem() {
+SdlWindows::VideoSubsystem::~VideoSubsystem() {
     SDL_Quit();
 }
 
-SdlPlatform::SdlPlatform() : behind_(static_cast<int64_t>(SDL_GetTicks64())) {
+SdlWindows::SdlWindows() {
     // SDL turns text input on by itself; it stays off until a text box has the focus.
     SDL_StopTextInput();
     if (const char* forced = SDL_getenv("KORVANE_SCALE"); forced && *forced) {
@@ -110,42 +88,27 @@ SdlPlatform::SdlPlatform() : behind_(static_cast<int64_t>(SDL_GetTicks64())) {
     decideScale();
 }
 
-SdlPlatform::~SdlPlatform() {
-    cues_.clear();  // the chunks go before the device
-    closeAudio();
-    windows_.clear();
-    reapChildren();
-}
+// ---- screen ----
 
-// ---- clock and screen ----
-
-int64_t SdlPlatform::now() {
-    return clock_;
-}
-
-int64_t SdlPlatform::liveClock() const {
-    return std::max(clock_, static_cast<int64_t>(SDL_GetTicks64()) - behind_);
-}
-
-int SdlPlatform::screenWidth() {
+int SdlWindows::screenWidth() {
     SDL_Rect r;
     if (SDL_GetDisplayBounds(0, &r) == 0 && r.w > 0) return r.w;
     return kDefaultWidth;
 }
 
-int SdlPlatform::screenHeight() {
+int SdlWindows::screenHeight() {
     SDL_Rect r;
     if (SDL_GetDisplayBounds(0, &r) == 0 && r.h > 0) return r.h;
     return kDefaultHeight;
 }
 
-FrameExtents SdlPlatform::bordersOf(SDL_Window* w) {
+FrameExtents SdlWindows::bordersOf(SDL_Window* w) {
     FrameExtents f;
     if (SDL_GetWindowBordersSize(w, &f.top, &f.left, &f.bottom, &f.right) != 0) return {};
     return f;
 }
 
-FrameExtents SdlPlatform::frameExtents() {
+FrameExtents SdlWindows::frameExtents() {
     // The window manager tells a window's frame only once the window is on the screen; until
     // one has been, there is no frame to count (as under a bare X server).
     for (auto& [id, w] : windows_)
@@ -153,7 +116,7 @@ FrameExtents SdlPlatform::frameExtents() {
     return known_frame_;
 }
 
-bool SdlPlatform::learnFrame(const FrameExtents& f) {
+bool SdlWindows::learnFrame(const FrameExtents& f) {
     if (!(f.left || f.top || f.right || f.bottom)) return false;
     if (f.left == known_frame_.left && f.top == known_frame_.top && f.right == known_frame_.right &&
         f.bottom == known_frame_.bottom)
@@ -165,7 +128,7 @@ bool SdlPlatform::learnFrame(const FrameExtents& f) {
     return true;
 }
 
-void SdlPlatform::decideScale() {
+void SdlWindows::decideScale() {
     if (forced_scale_) {
         scale_ = forced_scale_;
         return;
@@ -178,12 +141,12 @@ void SdlPlatform::decideScale() {
 
 // ---- windows ----
 
-SdlPlatform::Window* SdlPlatform::find(int id) {
+SdlWindows::Window* SdlWindows::find(int id) {
     auto it = windows_.find(id);
     return it == windows_.end() ? nullptr : &it->second;
 }
 
-SdlPlatform::Window* SdlPlatform::findBySdlId(Uint32 window_id, int* id_out) {
+SdlWindows::Window* SdlWindows::findBySdlId(Uint32 window_id, int* id_out) {
     for (auto& [id, w] : windows_)
         if (SDL_GetWindowID(w.window.get()) == window_id) {
             if (id_out) *id_out = id;
@@ -192,7 +155,7 @@ SdlPlatform::Window* SdlPlatform::findBySdlId(Uint32 window_id, int* id_out) {
     return nullptr;
 }
 
-void SdlPlatform::createWindow(int id, const std::string& caption, const forms::Picture& icon) {
+void SdlWindows::createWindow(int id, const std::string& caption, const forms::Picture& icon) {
     destroyWindow(id);
     Window w;
     w.window.reset(SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_UNDEFINED,
@@ -211,11 +174,11 @@ void SdlPlatform::createWindow(int id, const std::string& caption, const forms::
     windows_.emplace(id, std::move(w));
 }
 
-void SdlPlatform::destroyWindow(int id) {
+void SdlWindows::destroyWindow(int id) {
     windows_.erase(id);
 }
 
-void SdlPlatform::place(Window& w) {
+void SdlWindows::place(Window& w) {
     // In fullscreen the window keeps its place for when fullscreen ends.
     if (w.fullscreen) return;
     fitSize(w);
@@ -224,7 +187,7 @@ void SdlPlatform::place(Window& w) {
     SDL_SetWindowPosition(w.window.get(), w.left + w.placed_with.left, w.top + w.placed_with.top);
 }
 
-void SdlPlatform::fitSize(Window& w) {
+void SdlWindows::fitSize(Window& w) {
     if (w.fullscreen) return;
     const int image_w = w.has_image ? w.shown.width() : kDefaultWidth;
     const int image_h = w.has_image ? w.shown.height() : kDefaultHeight;
@@ -236,18 +199,18 @@ void SdlPlatform::fitSize(Window& w) {
     draw(w);
 }
 
-scale::View SdlPlatform::viewOf(const Window& w, const SDL_Surface& surface) const {
+scale::View SdlWindows::viewOf(const Window& w, const SDL_Surface& surface) const {
     if (!w.fullscreen) return {w.factor, 0, 0};
     const int f = scale::fullscreenScale(surface.w, surface.h, w.shown.width(), w.shown.height());
     return scale::centred(f, surface.w, surface.h, w.shown.width(), w.shown.height());
 }
 
-void SdlPlatform::toggleFullscreen(Input& input) {
+void SdlWindows::toggleFullscreen(Input& input) {
     fullscreen_ = !fullscreen_;
     if (Window* w = find(input.visibleWindow())) applyFullscreen(*w);
 }
 
-void SdlPlatform::applyFullscreen(Window& w) {
+void SdlWindows::applyFullscreen(Window& w) {
     if (w.fullscreen == fullscreen_) return;
     w.fullscreen = fullscreen_;
     SDL_SetWindowFullscreen(w.window.get(), fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -256,7 +219,7 @@ void SdlPlatform::applyFullscreen(Window& w) {
     draw(w);
 }
 
-void SdlPlatform::showWindow(int id, bool visible) {
+void SdlWindows::showWindow(int id, bool visible) {
     Window* w = find(id);
     if (!w || w->visible == visible) return;
     w->visible = visible;
@@ -277,7 +240,7 @@ void SdlPlatform::showWindow(int id, bool visible) {
     draw(*w);
 }
 
-void SdlPlatform::moveWindow(int id, int left, int top) {
+void SdlWindows::moveWindow(int id, int left, int top) {
     Window* w = find(id);
     if (!w) return;
     w->left = left;
@@ -285,8 +248,8 @@ void SdlPlatform::moveWindow(int id, int left, int top) {
     place(*w);
 }
 
-void SdlPlatform::present(int id, const forms::Picture& image,
-                          const std::vector<forms::Rect>& changed) {
+void SdlWindows::present(int id, const forms::Picture& image,
+                         const std::vector<forms::Rect>& changed) {
     Window* w = find(id);
     if (!w) return;
     if (!w->has_image || w->shown.width() != image.width() || w->shown.height() != image.height()) {
@@ -300,7 +263,7 @@ void SdlPlatform::present(int id, const forms::Picture& image,
     draw(*w, changed);
 }
 
-void SdlPlatform::draw(Window& w, const std::vector<forms::Rect>& changed) {
+void SdlWindows::draw(Window& w, const std::vector<forms::Rect>& changed) {
     // A hidden window has no surface worth drawing; showing it draws it whole.
     if (!w.has_image || !w.visible) return;
     forms::Picture& img = w.shown;
@@ -347,244 +310,12 @@ void SdlPlatform::draw(Window& w, const std::vector<forms::Rect>& changed) {
         SDL_UpdateWindowSurfaceRects(w.window.get(), rects.data(), static_cast<int>(rects.size()));
 }
 
-void SdlPlatform::textInput(bool on) {
+void SdlWindows::textInput(bool on) {
     text_input_ = on;
     if (on)
         SDL_StartTextInput();
     else
         SDL_StopTextInput();
-}
-
-// ---- browser ----
-
-void SdlPlatform::openUrl(const std::string& url) {
-    // A leading dash would be read as an option of xdg-open.
-    if (url.empty() || url.front() == '-') return;
-    reapChildren();
-    posix_spawn_file_actions_t actions;
-    if (posix_spawn_file_actions_init(&actions) != 0) return;
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    std::string program = "xdg-open";
-    std::string arg = url;
-    char* argv[] = {program.data(), arg.data(), nullptr};
-    pid_t pid = 0;
-    // No shell: the address is one argument, whatever characters it holds.
-    if (posix_spawnp(&pid, "xdg-open", &actions, nullptr, argv, environ) == 0)
-        children_.push_back(pid);
-    posix_spawn_file_actions_destroy(&actions);
-}
-
-void SdlPlatform::reapChildren() {
-    std::erase_if(children_, [](pid_t pid) {
-        const pid_t r = waitpid(pid, nullptr, WNOHANG);
-        return r == pid || (r < 0 && errno == ECHILD);
-    });
-}
-
-// ---- events ----
-
-scale::Point SdlPlatform::toClient(Uint32 window_id, int x, int y) {
-    const Window* w = findBySdlId(window_id);
-    return scale::toImage(w ? w->view : scale::View{}, x, y);
-}
-
-bool SdlPlatform::isVisibleWindow(Input& input, Uint32 window_id) {
-    int id = 0;
-    return findBySdlId(window_id, &id) && id == input.visibleWindow();
-}
-
-bool SdlPlatform::waitEvent(const Input& input, SDL_Event& ev) {
-    const int64_t deadline = input.nextDeadline();
-    if (deadline == Input::kNever) return SDL_WaitEvent(&ev) != 0;
-    constexpr int64_t kLongest = 24 * 60 * 60 * 1000;
-    const int64_t ms = std::clamp<int64_t>(deadline - liveClock(), 0, kLongest);
-    return SDL_WaitEventTimeout(&ev, static_cast<int>(ms)) != 0;
-}
-
-void SdlPlatform::advanceClock(Input& input) {
-    const int64_t live = liveClock();
-    const int64_t due = input.nextDeadline();
-    if (due > live) {
-        clock_ = live;
-        return;
-    }
-    // A late timer fires at its own deadline and the clock stays there: the game loses the time
-    // the timer was late by instead of catching up in a burst, and a timer fires at the same
-    // instant of the game's clock as in the script driver, which is what makes a recorded
-    // session play again tick for tick. Timers due later wait for the next wake-up.
-    const int64_t at = std::max(clock_, due);
-    behind_ += live - at;
-    clock_ = at;
-    input.runTimers(at);
-}
-
-void SdlPlatform::pumpEvents(Input& input) {
-    reapChildren();
-    SDL_Event ev;
-    bool got = waitEvent(input, ev);
-    advanceClock(input);
-    while (got && input.visibleWindow() != Input::kNoWindow) {
-        handle(input, ev);
-        got = SDL_PollEvent(&ev) != 0;
-        if (got) advanceClock(input);
-    }
-
-    // The input method shows its candidates under the text box that has the focus.
-    if (text_input_)
-        if (const auto r = input.textInputRect()) {
-            const Window* w = find(input.visibleWindow());
-            const forms::Rect on = scale::toWindow(w ? w->view : scale::View{},
-                                                   {r->left, r->top, r->width, r->height});
-            SDL_Rect rect{on.x, on.y, on.w, on.h};
-            SDL_SetTextInputRect(&rect);
-        }
-}
-
-void SdlPlatform::handle(Input& input, const SDL_Event& ev) {
-    switch (ev.type) {
-        case SDL_QUIT:
-            // Asked to end (a signal, the session closing): close windows until none is left.
-            for (int i = 0; i < 4 && input.visibleWindow() != Input::kNoWindow; ++i)
-                input.closeWindow();
-            break;
-        case SDL_WINDOWEVENT:
-            handleWindowEvent(input, ev.window);
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: {
-            if (!isVisibleWindow(input, ev.button.windowID)) break;
-            int button = 0;
-            if (ev.button.button == SDL_BUTTON_LEFT) button = Input::kLeftButton;
-            if (ev.button.button == SDL_BUTTON_RIGHT) button = Input::kRightButton;
-            if (ev.button.button == SDL_BUTTON_MIDDLE) button = Input::kMiddleButton;
-            if (button == 0) break;
-            const scale::Point p = toClient(ev.button.windowID, ev.button.x, ev.button.y);
-            if (ev.type == SDL_MOUSEBUTTONDOWN)
-                input.mouseDown(p.x, p.y, button);
-            else
-                input.mouseUp(p.x, p.y, button);
-            break;
-        }
-        case SDL_MOUSEMOTION:
-            if (isVisibleWindow(input, ev.motion.windowID)) {
-                const scale::Point p = toClient(ev.motion.windowID, ev.motion.x, ev.motion.y);
-                input.mouseMove(p.x, p.y);
-            }
-            break;
-        case SDL_KEYDOWN:
-            if (isVisibleWindow(input, ev.key.windowID)) handleKey(input, ev.key);
-            break;
-        case SDL_TEXTINPUT:
-            if (isVisibleWindow(input, ev.text.windowID)) handleText(input, ev.text.text);
-            break;
-        case SDL_TEXTEDITING:
-            if (isVisibleWindow(input, ev.edit.windowID)) input.composeText(ev.edit.text);
-            break;
-        case SDL_TEXTEDITING_EXT:
-            if (ev.editExt.text) {
-                if (isVisibleWindow(input, ev.editExt.windowID)) input.composeText(ev.editExt.text);
-                SDL_free(ev.editExt.text);
-            }
-            break;
-        case SDL_RENDER_TARGETS_RESET:
-        case SDL_RENDER_DEVICE_RESET:
-            for (auto& [id, w] : windows_)
-                draw(w);
-            break;
-        default:
-            break;
-    }
-}
-
-void SdlPlatform::handleWindowEvent(Input& input, const SDL_WindowEvent& ev) {
-    int id = 0;
-    Window* w = findBySdlId(ev.windowID, &id);
-    if (!w) return;
-    switch (ev.event) {
-        case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-            draw(*w);
-            break;
-        case SDL_WINDOWEVENT_MOVED: {
-            if (id != input.visibleWindow() || w->fullscreen) break;
-            // Our own moves come back as events too; only the player's are news to the program.
-            // The event may be stale (a move of ours that a later one of ours already
-            // overtook), so the window's position now is what counts, not the event's.
-            int x = ev.data1, y = ev.data2;
-            SDL_GetWindowPosition(w->window.get(), &x, &y);
-            const FrameExtents f = bordersOf(w->window.get());
-            const int left = x - f.left;
-            const int top = y - f.top;
-            if (left != w->left || top != w->top) {
-                w->left = left;
-                w->top = top;
-                w->placed_with = f;
-                input.windowMoved(left, top);
-            }
-            break;
-        }
-        case SDL_WINDOWEVENT_CLOSE:
-            if (id == input.visibleWindow()) input.closeWindow();
-            return;
-        default:
-            break;
-    }
-    // A window manager frames a window after it is shown, and tells the frame only then.
-    if (w->visible && !w->fullscreen && learnFrame(bordersOf(w->window.get())))
-        input.frameChanged();
-}
-
-void SdlPlatform::handleKey(Input& input, const SDL_KeyboardEvent& ev) {
-    // F11 and Alt+Enter belong to the window, never to the game.
-    const bool enter = ev.keysym.sym == SDLK_RETURN || ev.keysym.sym == SDLK_KP_ENTER;
-    if (ev.keysym.sym == SDLK_F11 || (enter && (ev.keysym.mod & KMOD_ALT))) {
-        if (!ev.repeat) toggleFullscreen(input);
-        return;
-    }
-    switch (ev.keysym.sym) {
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER:
-            input.keyPress(13);
-            return;
-        case SDLK_ESCAPE:
-            input.keyPress(27);
-            return;
-        case SDLK_BACKSPACE:
-            input.keyPress(8);
-            return;
-        case SDLK_HOME:
-            input.editKey(Input::EditKey::Home);
-            return;
-        case SDLK_END:
-            input.editKey(Input::EditKey::End);
-            return;
-        case SDLK_LEFT:
-            input.editKey(Input::EditKey::Left);
-            return;
-        case SDLK_RIGHT:
-            input.editKey(Input::EditKey::Right);
-            return;
-        case SDLK_DELETE:
-            input.editKey(Input::EditKey::Delete);
-            return;
-        default:
-            break;
-    }
-    // While text input is on, printable keys come as text instead.
-    if (SDL_IsTextInputActive()) return;
-    if (int code = printableKey(ev.keysym)) input.keyPress(code);
-}
-
-void SdlPlatform::handleText(Input& input, const char* text) {
-    if (input.textInputRect()) {
-        input.typeText(text);
-        return;
-    }
-    // Text that arrives after the box lost the focus is a row of key presses.
-    for (const char* p = text; *p && input.visibleWindow() != Input::kNoWindow; ++p) {
-        const auto c = static_cast<unsigned char>(*p);
-        if (c >= 32 && c < 127) input.keyPress(c);
-    }
 }
 
 }  // namespace korvane

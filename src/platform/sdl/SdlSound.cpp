@@ -4,6 +4,8 @@
 // cue needs it and closed again once nothing has played for a while, SDL's audio subsystem
 // with it: SDL's audio thread wakes for every buffer even when paused, its device watcher
 // ten times a second, and a still game should wake nothing.
+#include "platform/sdl/SdlSound.h"
+
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -11,17 +13,10 @@
 #include <type_traits>
 
 #include "core/SafeFile.h"
-#include "platform/sdl/SdlPlatform.h"
 
 namespace korvane {
 
 namespace {
-
-// SDL_mixer is one library-wide state; the game's thread and the idle closer take turns.
-std::recursive_mutex& mixerMutex() {
-    static std::recursive_mutex m;
-    return m;
-}
 
 // A sound is read into memory first, as any file the program reads: a link to a device, a
 // FIFO or a huge file is refused (with a line on standard error) instead of hanging the
@@ -40,7 +35,7 @@ struct LibraryCloser {
 }  // namespace
 
 // The library and the functions the cues use, checked against SDL_mixer.h's declarations.
-struct SdlPlatform::Mixer {
+struct SdlSound::Mixer {
     std::unique_ptr<void, LibraryCloser> library;
     decltype(&Mix_OpenAudio) OpenAudio = nullptr;
     decltype(&Mix_OpenAudioDevice) OpenAudioDevice = nullptr;
@@ -95,19 +90,30 @@ struct SdlPlatform::Mixer {
     }
 };
 
-void SdlPlatform::MixerDeleter::operator()(Mixer* m) const {
+// SDL_mixer is one library-wide state; the game's thread and the idle closer take turns.
+std::recursive_mutex& SdlSound::mixerLock() {
+    static std::recursive_mutex m;
+    return m;
+}
+
+SdlSound::~SdlSound() {
+    cues_.clear();  // the chunks go before the device
+    closeAudio();
+}
+
+void SdlSound::MixerDeleter::operator()(Mixer* m) const {
     std::default_delete<Mixer>()(m);
 }
 
-void SdlPlatform::ChunkDeleter::operator()(Mix_Chunk* c) const {
-    std::lock_guard lock(mixerMutex());
+void SdlSound::ChunkDeleter::operator()(Mix_Chunk* c) const {
+    std::lock_guard lock(mixerLock());
     mixer->FreeChunk(c);
 }
 
 // Runs on the mixer thread over one channel's share of each buffer, before mixing. A
 // channel asked to fade ramps down to silence over the fade's length and stays silent
 // until the mixer halts it.
-void SdlPlatform::fadeEffect(int, void* stream, int len, void* udata) {
+void SdlSound::fadeEffect(int, void* stream, int len, void* udata) {
     auto* fade = static_cast<Fade*>(udata);
     const int from = fade->frame.load(std::memory_order_acquire);
     if (from < 0) return;
@@ -127,7 +133,7 @@ void SdlPlatform::fadeEffect(int, void* stream, int len, void* udata) {
                                         std::memory_order_acq_rel);
 }
 
-bool SdlPlatform::openDevice() {
+bool SdlSound::openDevice() {
     if (device_open_) return true;
     // SDL's audio comes up with the device and goes down with it, so that nothing of it runs
     // while the game is silent. Starting it again costs a few milliseconds.
@@ -155,7 +161,7 @@ bool SdlPlatform::openDevice() {
     return true;
 }
 
-void SdlPlatform::closeDevice() {
+void SdlSound::closeDevice() {
     if (!device_open_) return;
     mixer_->HaltChannel(-1);
     mixer_->CloseAudio();  // the chunks stay loaded for the next opening
@@ -163,7 +169,7 @@ void SdlPlatform::closeDevice() {
     device_open_ = false;
 }
 
-bool SdlPlatform::openAudio() {
+bool SdlSound::openAudio() {
     // Tried once, when the first cue is opened. No sound device is no reason to stop: every
     // cue just stays silent.
     if (audio_tried_) return audio_open_ && openDevice();
@@ -173,28 +179,28 @@ bool SdlPlatform::openAudio() {
     return audio_open_;
 }
 
-void SdlPlatform::closeAudio() {
+void SdlSound::closeAudio() {
     {
-        std::lock_guard lock(mixerMutex());
+        std::lock_guard lock(mixerLock());
         idle_quit_ = true;
     }
     idle_wake_.notify_all();
     if (idle_closer_.joinable()) idle_closer_.join();
-    std::lock_guard lock(mixerMutex());
+    std::lock_guard lock(mixerLock());
     if (!audio_open_) return;
     closeDevice();
     mixer_->Quit();
     audio_open_ = false;
 }
 
-bool SdlPlatform::audioDeviceOpen() {
-    std::lock_guard lock(mixerMutex());
+bool SdlSound::audioDeviceOpen() {
+    std::lock_guard lock(mixerLock());
     return device_open_;
 }
 
 // Called with the mixer locked after every opening and every start (with what was started,
 // if anything): the device closes kIdleClose after the last sound has ended.
-void SdlPlatform::closeWhenIdle(const Mix_Chunk* played) {
+void SdlSound::closeWhenIdle(const Mix_Chunk* played) {
     const int bytesPerFrame =
         device_channels_ * static_cast<int>(SDL_AUDIO_BITSIZE(device_format_) / 8);
     const auto length = std::chrono::milliseconds(played && bytesPerFrame > 0 && device_rate_ > 0
@@ -209,8 +215,8 @@ void SdlPlatform::closeWhenIdle(const Mix_Chunk* played) {
 
 // The idle closer's thread: sleeps until the deadline (or for good while there is none),
 // then closes the device if nothing is sounding.
-void SdlPlatform::idleLoop() {
-    std::unique_lock lock(mixerMutex());
+void SdlSound::idleLoop() {
+    std::unique_lock lock(mixerLock());
     while (!idle_quit_) {
         if (!idle_deadline_ || !device_open_) {
             idle_deadline_.reset();
@@ -232,24 +238,25 @@ void SdlPlatform::idleLoop() {
 
 // ---- sound cues ----
 
-void SdlPlatform::openCue(const std::string& alias, const std::string& path) {
-    std::lock_guard lock(mixerMutex());
+void SdlSound::reserveChannels(Cue& cue) {
+    // Each cue has two channels of its own, kept from any channel picked at random.
+    cue.channel = channels_used_;
+    channels_used_ += 2;
+    for (Fade& f : cue.fade) {
+        f.length = std::max(1, device_rate_ * kFadeMs / 1000);
+        f.channels = std::max(1, device_channels_);
+    }
+    if (device_open_) {
+        if (channels_used_ > mixer_->AllocateChannels(-1)) mixer_->AllocateChannels(channels_used_);
+        mixer_->ReserveChannels(channels_used_);
+    }
+}
+
+void SdlSound::openCue(const std::string& alias, const std::string& path) {
+    std::lock_guard lock(mixerLock());
     openAudio();
     Cue& cue = cues_[alias];
-    if (cue.channel < 0) {
-        // Each cue has two channels of its own, kept from any channel picked at random.
-        cue.channel = channels_used_;
-        channels_used_ += 2;
-        for (Fade& f : cue.fade) {
-            f.length = std::max(1, device_rate_ * kFadeMs / 1000);
-            f.channels = std::max(1, device_channels_);
-        }
-        if (device_open_) {
-            if (channels_used_ > mixer_->AllocateChannels(-1))
-                mixer_->AllocateChannels(channels_used_);
-            mixer_->ReserveChannels(channels_used_);
-        }
-    }
+    if (cue.channel < 0) reserveChannels(cue);
     if (device_open_) {
         mixer_->HaltChannel(cue.channel);
         mixer_->HaltChannel(cue.channel + 1);
@@ -265,8 +272,8 @@ void SdlPlatform::openCue(const std::string& alias, const std::string& path) {
     }
 }
 
-void SdlPlatform::playCue(const std::string& alias) {
-    std::lock_guard lock(mixerMutex());
+void SdlSound::playCue(const std::string& alias) {
+    std::lock_guard lock(mixerLock());
     auto it = cues_.find(alias);
     if (it == cues_.end() || !it->second.chunk || !openAudio()) return;
     Cue& cue = it->second;
@@ -287,16 +294,16 @@ void SdlPlatform::playCue(const std::string& alias) {
     closeWhenIdle(cue.chunk.get());
 }
 
-void SdlPlatform::stopCue(const std::string& alias) {
-    std::lock_guard lock(mixerMutex());
+void SdlSound::stopCue(const std::string& alias) {
+    std::lock_guard lock(mixerLock());
     auto it = cues_.find(alias);
     if (!device_open_ || it == cues_.end()) return;
     mixer_->HaltChannel(it->second.channel);
     mixer_->HaltChannel(it->second.channel + 1);
 }
 
-void SdlPlatform::closeCue(const std::string& alias) {
-    std::lock_guard lock(mixerMutex());
+void SdlSound::closeCue(const std::string& alias) {
+    std::lock_guard lock(mixerLock());
     auto it = cues_.find(alias);
     if (it == cues_.end()) return;
     if (device_open_) {
