@@ -3,6 +3,23 @@
 # an SDL header or reads a clock, the driver uses nothing of SDL but the text rendering's
 # surfaces, and only the game links SDL's video and loads SDL2_mixer (at run time, with the
 # first sound).
+#
+# The folders of src/ are layers, and a folder includes only folders below it, never one
+# beside or above it. From the bottom:
+#
+#   core      the rules, the stage file, the safe reader
+#   config    the ranking settings
+#   forms     the toolkit
+#   platform  the edge's interface and its edges (platform/sdl, platform/headless, ...)
+#   assets    the pictures and the window layouts
+#   app       the application object and the shared module
+#   title     the title window      } side by side: neither includes the other
+#   game      the game window       }
+#   sim       the script driver
+#   main      the two mains and the session recorder
+#
+# One file runs against the layers on purpose: src/app/Windows.cpp, where the application
+# makes its two windows, is the one place that knows them by their own classes.
 # usage: layering.sh SOURCE_DIR KORVANE KORVANE_SIM [OTHER_PROGRAM_WITHOUT_THE_EDGE...]
 set -euo pipefail
 src=${1:?usage: layering.sh SOURCE_DIR KORVANE KORVANE_SIM [...]}
@@ -27,7 +44,8 @@ forbidden() {
 
 # The check itself catches what it is for.
 fixture=$(mktemp -d)
-trap 'rm -rf "$fixture"' EXIT
+layers=$(mktemp -d)
+trap 'rm -rf "$fixture" "$layers"' EXIT
 while IFS= read -r line; do
     printf '%s\n' "$line" >"$fixture/case.cpp"
     [[ -n "$(forbidden "$fixture")" ]] || fail "the check misses: $line"
@@ -52,6 +70,62 @@ int64_t now = platform().now();
 t->setInterval(time);
 int spawnTime(int level);
 CASES
+
+# Every include between the folders of src/ goes down the layers (see above). Prints each
+# include that does not, and each folder that has no layer yet.
+upward() {
+    find "$1" -type f \( -name '*.cpp' -o -name '*.h' \) | perl -e '
+        my @layers = (["core"], ["config"], ["forms"], ["platform"], ["assets"], ["app"],
+                      ["title", "game"], ["sim"], ["main"]);
+        my %rank;
+        for my $i (0 .. $#layers) { $rank{$_} = $i for @{ $layers[$i] } }
+        my %allowed = ("app/Windows.cpp" => { title => 1, game => 1 });
+        my $root = shift;
+        while (my $file = <STDIN>) {
+            chomp $file;
+            (my $rel = $file) =~ s{^\Q$root\E/}{};
+            my ($from) = $rel =~ m{^([^/]+)/} or next;
+            if (!exists $rank{$from}) { print "$rel: the folder $from has no layer\n"; next }
+            open my $in, "<", $file or die "$file: $!";
+            while (<$in>) {
+                next unless m{^\s*#\s*include\s*"([^/"]+)/};
+                my $to = $1;
+                next if $to eq $from || $allowed{$rel}{$to};
+                next if exists $rank{$to} && $rank{$to} < $rank{$from};
+                print "$rel:$.: includes $to/\n";
+            }
+        }' "$1"
+}
+
+# The check itself catches what it is for.
+mkdir -p "$layers"/{core,forms,platform/sdl,app,title,game,sim}
+check_include() {  # FILE INCLUDE: whether the layer check lets FILE include INCLUDE
+    rm -f "$layers"/*/*.cpp "$layers"/*/*/*.cpp
+    printf '#include "%s"\n' "$2" >"$layers/$1"
+    [[ -z "$(upward "$layers")" ]]
+}
+while read -r file include verdict; do
+    if check_include "$file" "$include"; then got=passes; else got=fails; fi
+    [[ $got == "$verdict" ]] || fail "the layer check $got $file including $include"
+done <<'CASES'
+forms/a.cpp core/Board.h passes
+platform/sdl/a.cpp platform/Input.h passes
+platform/sdl/a.cpp forms/Form.h passes
+game/a.cpp app/App.h passes
+sim/a.cpp game/FrmGame.h passes
+app/Windows.cpp game/FrmGame.h passes
+app/App.cpp game/FrmGame.h fails
+app/App.cpp title/FrmTitle.h fails
+title/a.cpp game/FrmGame.h fails
+forms/a.cpp platform/Platform.h fails
+core/a.cpp forms/Picture.h fails
+platform/a.cpp app/App.h fails
+CASES
+mkdir -p "$layers/elsewhere" && : >"$layers/elsewhere/a.h"
+[[ -n "$(upward "$layers")" ]] || fail "the layer check misses a folder without a layer"
+
+found=$(upward "$src/src")
+[[ -z "$found" ]] || fail "an include runs up the layers:"$'\n'"$found"
 
 # The program's own sources.
 found=$(forbidden "$src/src/app" "$src/src/title" "$src/src/game" "$src/src/assets")
@@ -92,4 +166,4 @@ for program in "$@"; do
 done
 
 ((failed == 0)) || exit 1
-echo "PASS: the program reaches no SDL and no clock; only the game links the edge"
+echo "PASS: the includes go down the layers; the program reaches no SDL and no clock; only the game links the edge"

@@ -5,8 +5,6 @@
 
 #include "assets/Layouts.h"
 #include "assets/Pictures.h"
-#include "game/FrmGame.h"
-#include "title/FrmTitle.h"
 
 namespace korvane {
 
@@ -36,8 +34,8 @@ App::~App() {
 void App::start() {
     running_ = true;
     starting_ = true;
-    title_ = std::make_unique<FrmTitle>(*this);
-    title_->Form_Load();
+    title_ = makeTitle();
+    title_->load();
     title_->setVisible(true);
     settle();
     starting_ = false;
@@ -105,9 +103,9 @@ void App::closeCues() {
         platform_.closeCue(alias);
 }
 
-FrmGame& App::loadGame() {
-    game_ = std::make_unique<FrmGame>(*this);
-    game_->Form_Load();
+forms::Form& App::loadGame() {
+    game_ = makeGame();
+    game_->load();
     return *game_;
 }
 
@@ -122,16 +120,19 @@ void App::unloadGame() {
     stateOf(*title_).placed = false;  // where the game window was, not centred again
     title_->setVisible(true);
     game_gone_ = std::move(game_);
-    // Its timers stop now; the object itself goes when the event is over.
-    for (forms::Timer* t :
-         {game_gone_->tmrAni, game_gone_->tmrIsiLoad, game_gone_->tmrLv, game_gone_->tmrScore})
-        t->setEnabled(false);
+    // It stops what it runs now; the object itself goes when the event is over.
+    game_gone_->unload();
+}
+
+void App::StepStage(int by) {
+    korvane::StepStage(module_, by);
+    if (onStageMoved) onStageMoved();
 }
 
 void App::unloadTitle() {
     if (!running_) return;
     if (game_) unloadGame();
-    title_->Form_Unload();
+    title_->unload();
     title_->setVisible(false);
     running_ = false;
 }
@@ -291,8 +292,7 @@ void App::endEvent() {
         windows_[kGameWindow] = WindowState{};
     }
     if (!running_) return;
-    for (forms::Form* f :
-         {static_cast<forms::Form*>(title_.get()), static_cast<forms::Form*>(game_.get())})
+    for (forms::Form* f : {title_.get(), game_.get()})
         if (f) f->commit();
 }
 
@@ -306,11 +306,7 @@ void App::settle() {
             }
         return;
     }
-    if (title_) {
-        // The game may have moved the stage on: the picker shows what the module holds.
-        title_->ShowStageNo();
-        sync(*title_, kTitleWindow);
-    }
+    if (title_) sync(*title_, kTitleWindow);
     if (game_) sync(*game_, kGameWindow);
     frame_news_ = false;
     forms::Form* f = visibleForm();

@@ -1,7 +1,9 @@
 // The application object: owns the shared module, the two windows and the sound cues, and
-// routes the platform's input to the visible window.
+// routes the platform's input to the visible window. It knows the windows as forms: their own
+// classes are known only where they are made (Windows.cpp).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,10 +60,11 @@ class App : public Input {
     void closeCues();
 
     // ---- windows ----
-    FrmTitle& title() { return *title_; }
-    FrmGame* game() { return game_.get(); }
+    // The windows by their own classes, for the driver and the tests that look into them.
+    FrmTitle& title();
+    FrmGame* game();
     // Creates the game window and runs its load handler.
-    FrmGame& loadGame();
+    forms::Form& loadGame();
     // From the title to a new game window: the game loads, shows, and the title hides.
     void startGame();
     // Unloads the game window, the window going when the event ends, and shows the title
@@ -69,6 +72,9 @@ class App : public Input {
     void unloadGame();
     // Unloads the title window, which ends the program.
     void unloadTitle();
+    // Moves the stage number on (or back) during a game; the stage picker hears of it.
+    void StepStage(int by);
+    std::function<void()> onStageMoved;
     // The window the player sees, if any.
     forms::Form* visibleForm();
 
@@ -102,6 +108,9 @@ class App : public Input {
     void settle();
 
   private:
+    // Where the windows are made (Windows.cpp).
+    std::unique_ptr<forms::Form> makeTitle();
+    std::unique_ptr<forms::Form> makeGame();
     // The end of one event: unloaded windows go, and each visible window takes its refreshes.
     void endEvent();
     void sync(forms::Form& form, int id);
@@ -112,9 +121,9 @@ class App : public Input {
     Random rng_;
     forms::TextRenderer text_;
     forms::TimerQueue timers_;
-    std::unique_ptr<FrmTitle> title_;
-    std::unique_ptr<FrmGame> game_;
-    std::unique_ptr<FrmGame> game_gone_;  // unloaded during the current event
+    std::unique_ptr<forms::Form> title_;
+    std::unique_ptr<forms::Form> game_;
+    std::unique_ptr<forms::Form> game_gone_;  // unloaded during the current event
     bool running_ = false;
     bool text_input_ = false;
     bool starting_ = false;

@@ -383,12 +383,14 @@ Form::Form(TextRenderer& text, TimerQueue& timers, std::string name)
     : text_(text), timers_(timers), name_(std::move(name)) {}
 
 void Form::setVisible(bool v) {
-    if (v && !visible_) invalidateAll();
+    const bool shown = v && !visible_;
+    if (shown) invalidateAll();
     visible_ = v;
     if (!v) {
         capture_ = nullptr;
         buttons_ = 0;
     }
+    if (shown && onActivate) onActivate();
 }
 
 Timer& Form::createTimer(int interval, bool enabled) {

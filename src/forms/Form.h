@@ -266,6 +266,18 @@ class Form {
 
     std::function<void(int key)> onKeyPress;
 
+    // The form's own events. Load sets the form up when the program loads it, Activate runs
+    // each time the form comes on the screen, Unload when the program unloads it.
+    std::function<void()> onLoad;
+    std::function<void()> onActivate;
+    std::function<void()> onUnload;
+    void load() {
+        if (onLoad) onLoad();
+    }
+    void unload() {
+        if (onUnload) onUnload();
+    }
+
   private:
     Control* hitIn(Control& c, int x, int y) const;
     TextRenderer& text_;

@@ -163,7 +163,7 @@ void FrmGame::tmrAni_Timer() {
                 setFocus(txtName);
             }
             if (BlockCount == 0 && m.GameMode == 1) {
-                StepStage(m, 1);
+                app_.StepStage(1);
                 LoadStage();
                 return;
             }

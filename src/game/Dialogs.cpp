@@ -52,7 +52,7 @@ void FrmGame::Form_KeyPress(int KeyAscii) {
         return;
     }
     // One stage back, from the first to the last.
-    StepStage(m, -1);
+    app_.StepStage(-1);
     LoadStage();
 }
 

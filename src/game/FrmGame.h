@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <string>
 
-#include "forms/Form.h"
-#include "forms/Picture.h"
 #include "core/Layout.h"
 #include "core/Rules.h"
+#include "forms/Form.h"
+#include "forms/Picture.h"
 
 namespace korvane {
 
@@ -24,6 +24,8 @@ class FrmGame : public forms::Form {
 
     // ---- GameForm.cpp ----
     void Form_Load();
+    // The window's timers stop when it is unloaded; the object goes when the event is over.
+    void Form_Unload();
     // All 36 bulbs unlit into the back buffer, then the lit one chosen by BulbSide.
     void DrawBulbFrame();
     // Ground tile at cell (x, y) / settled block of its code at (x, y), into one surface.
@@ -83,7 +85,9 @@ class FrmGame : public forms::Form {
 
     // ---- the board and the form-level variables ----
     int16_t& Board(int x, int y) { return board_[static_cast<size_t>(board::cellIndex(x, y))]; }
-    int16_t Board(int x, int y) const { return board_[static_cast<size_t>(board::cellIndex(x, y))]; }
+    int16_t Board(int x, int y) const {
+        return board_[static_cast<size_t>(board::cellIndex(x, y))];
+    }
 
     int16_t BoltActive = 0;
     int16_t BulbSide = 0;

@@ -54,12 +54,19 @@ FrmGame::FrmGame(App& app) : Form(app.text(), app.timers(), "frmGame"), app_(app
     }
     Frame2->onMouseMove = [this](int, int, int) { Frame2_MouseMove(); };
     onKeyPress = [this](int key) { Form_KeyPress(key); };
+    onLoad = [this] { Form_Load(); };
+    onUnload = [this] { Form_Unload(); };
 }
 
 FrmGame::~FrmGame() = default;
 
 Module1& FrmGame::module() {
     return app_.module();
+}
+
+void FrmGame::Form_Unload() {
+    for (forms::Timer* t : {tmrAni, tmrIsiLoad, tmrLv, tmrScore})
+        t->setEnabled(false);
 }
 
 void FrmGame::Form_Load() {

@@ -7,7 +7,6 @@
 #include "app/App.h"
 #include "assets/BuildForm.h"
 #include "assets/Pictures.h"
-#include "game/FrmGame.h"
 
 namespace korvane {
 
@@ -65,6 +64,11 @@ FrmTitle::FrmTitle(App& app) : Form(app.text(), app.timers(), "frmTitle"), app_(
         };
     }
     picSelect->onMouseMove = [this](int, int, int) { picSelect_MouseMove(); };
+    onLoad = [this] { Form_Load(); };
+    onActivate = [this] { Form_Activate(); };
+    onUnload = [this] { Form_Unload(); };
+    // A game may move the stage on while the title is away.
+    app_.onStageMoved = [this] { ShowStageNo(); };
 }
 
 void FrmTitle::Form_Load() {
@@ -84,6 +88,11 @@ void FrmTitle::Form_Load() {
     picTitle[0]->Refresh();
     picTitle[1]->Refresh();
     ShowModeMenu();
+}
+
+void FrmTitle::Form_Activate() {
+    // Back from a game: the picker shows the stage the module holds.
+    ShowStageNo();
 }
 
 void FrmTitle::Form_Unload() {

@@ -15,6 +15,7 @@ class FrmTitle : public forms::Form {
     explicit FrmTitle(App& app);
 
     void Form_Load();
+    void Form_Activate();
     void Form_Unload();
     void tmrKirikae_Timer();
     void picTitle_Click(int index);
