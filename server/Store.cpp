@@ -1,8 +1,12 @@
 #include "Store.h"
 
+#include "PgStore.h"
+
 namespace korvane::ranking {
 
 namespace {
+
+constexpr int64_t kSchemaVersion = 1;
 
 // Resets a statement and its bindings when a use of it ends, however it ends.
 class Use {
@@ -22,6 +26,10 @@ class Use {
 }  // namespace
 
 Store::Store(const std::string& path) {
+    if (PgStore::isConnectionString(path)) {
+        pg_ = std::make_unique<PgStore>(path);
+        return;
+    }
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK) {
         std::string msg = "cannot open " + path + ": " + (db_ ? sqlite3_errmsg(db_) : "no memory");
@@ -35,13 +43,7 @@ Store::Store(const std::string& path) {
         // a power cut too, not only a crash of the server.
         exec("PRAGMA journal_mode = WAL");
         exec("PRAGMA synchronous = FULL");
-        exec(
-            "CREATE TABLE IF NOT EXISTS entries ("
-            " id INTEGER PRIMARY KEY,"
-            " score INTEGER NOT NULL CHECK (score BETWEEN 0 AND 2147483647),"
-            " name TEXT NOT NULL CHECK (length(name) <= 20),"
-            " created INTEGER NOT NULL)");
-        exec("CREATE INDEX IF NOT EXISTS entries_by_score ON entries (score, name, created)");
+        migrate();
         begin_ = prepare("BEGIN IMMEDIATE");
         commit_ = prepare("COMMIT");
         rollback_ = prepare("ROLLBACK");
@@ -58,6 +60,42 @@ Store::Store(const std::string& path) {
         entries_ = sqlite3_column_int64(count_.get(), 0);
     } catch (...) {
         close();
+        throw;
+    }
+}
+
+// The tables, made or brought up to date in one write transaction: a second server starting
+// on the same file at once waits for it, then finds them made.
+void Store::migrate() {
+    exec("BEGIN IMMEDIATE");
+    try {
+        exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+        int64_t have = 0;
+        {
+            Stmt v = prepare("SELECT coalesce(max(version), 0) FROM schema_version");
+            if (sqlite3_step(v.get()) != SQLITE_ROW) fail("cannot read the schema version");
+            have = sqlite3_column_int64(v.get(), 0);
+        }
+        if (have > kSchemaVersion)
+            throw StoreError("the tables are of a newer server (version " + std::to_string(have) +
+                             ")");
+        if (have < 1) {
+            // A file from before the version table already has these: IF NOT EXISTS.
+            exec(
+                "CREATE TABLE IF NOT EXISTS entries ("
+                " id INTEGER PRIMARY KEY,"
+                " score INTEGER NOT NULL CHECK (score BETWEEN 0 AND 2147483647),"
+                " name TEXT NOT NULL CHECK (length(name) <= 20),"
+                " created INTEGER NOT NULL)");
+            exec("CREATE INDEX IF NOT EXISTS entries_by_score ON entries (score, name, created)");
+        }
+        if (have < kSchemaVersion) {
+            exec("DELETE FROM schema_version");
+            exec("INSERT INTO schema_version (version) VALUES (1)");
+        }
+        exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
 }
@@ -101,6 +139,7 @@ int64_t Store::rankOf(int32_t score) {
 }
 
 Row Store::add(const Entry& entry, int64_t now, int64_t window) {
+    if (pg_) return pg_->add(entry, now, window);
     std::lock_guard lock(mutex_);
     Row row;
     row.score = entry.score;
@@ -149,6 +188,7 @@ Row Store::add(const Entry& entry, int64_t now, int64_t window) {
 }
 
 std::vector<Row> Store::top(int limit) {
+    if (pg_) return pg_->top(limit);
     std::lock_guard lock(mutex_);
     std::vector<Row> rows;
     Use use(top_.get());
@@ -172,8 +212,18 @@ std::vector<Row> Store::top(int limit) {
 }
 
 int64_t Store::count() {
+    if (pg_) return pg_->count();
     std::lock_guard lock(mutex_);
     return entries_;
+}
+
+bool Store::allow(const std::string& address, int perMinute) {
+    if (!pg_) throw StoreError("this database keeps no rate limit");
+    return pg_->allow(address, perMinute);
+}
+
+std::string Store::describe(const std::string& db) {
+    return PgStore::isConnectionString(db) ? PgStore::describe(db) : db;
 }
 
 }  // namespace korvane::ranking

@@ -1,5 +1,6 @@
-// The ranking table in one SQLite file (WAL). Every statement is prepared once and run with
-// bound parameters; one connection, used by one request at a time.
+// The ranking table: in one SQLite file (WAL), the default, or on a PostgreSQL server that
+// several server processes share. Every statement is prepared once and run with bound
+// parameters. SQLite: one connection, used by one request at a time.
 #pragma once
 
 #include <sqlite3.h>
@@ -29,10 +30,13 @@ class StoreError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+class PgStore;
+
 class Store {
   public:
-    // Opens the file, creating it and the table if need be. Throws StoreError.
-    explicit Store(const std::string& path);
+    // Opens the file, or connects when `db` is a postgresql:// (or postgres://) connection
+    // string; creates the tables or brings them up to date. Throws StoreError.
+    explicit Store(const std::string& db);
     ~Store();
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
@@ -46,6 +50,15 @@ class Store {
     // large table on every page would cost more than the rest of the page.
     int64_t count();
 
+    // How `db` is named in logs: the file, or the PostgreSQL host and database (never a user
+    // or password).
+    static std::string describe(const std::string& db);
+    // Whether the rate limit is kept in the database, across every process that shares it.
+    bool sharesRateLimit() const { return pg_ != nullptr; }
+    // With sharesRateLimit(): counts an entry request from `address`, and says whether it is
+    // within `perMinute` in the last minute.
+    bool allow(const std::string& address, int perMinute);
+
   private:
     struct StmtDeleter {
         void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
@@ -55,6 +68,7 @@ class Store {
     Stmt prepare(const char* sql);
     void exec(const char* sql);
     void close();
+    void migrate();
     [[noreturn]] void fail(const char* what);
     int64_t rankOf(int32_t score);
 
@@ -62,6 +76,7 @@ class Store {
     sqlite3* db_ = nullptr;
     Stmt begin_, commit_, rollback_, findRecent_, insert_, rank_, top_, count_;
     int64_t entries_ = 0;
+    std::unique_ptr<PgStore> pg_;
 };
 
 }  // namespace korvane::ranking

@@ -25,9 +25,10 @@ namespace korvane::ranking {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: korvane-ranking [--db FILE] [--listen HOST[:PORT]] [--config FILE] [--path PATH]\n"
+    "usage: korvane-ranking [--db FILE|URL] [--listen HOST[:PORT]] [--config FILE] [--path PATH]\n"
     "                       [--rate-limit N] [--reload-window SECONDS]\n"
-    "  --db FILE             the ranking database, created if missing (ranking.sqlite)\n"
+    "  --db FILE|URL         the ranking database: an SQLite file, created if missing\n"
+    "                        (ranking.sqlite), or a postgresql:// connection string\n"
     "  --listen HOST[:PORT]  where to listen (127.0.0.1:8080; port 0 takes a free one)\n"
     "  --config FILE         the game's ranking.cfg, for offset and moduli (the one beside\n"
     "                        this program; built-in values if there is none)\n"
@@ -221,7 +222,8 @@ int run(const Options& o) {
         std::cerr << "korvane-ranking: " << e.what() << "\n";
         return 1;
     }
-    RateLimit limit(o.rateLimit);
+    // With PostgreSQL, in the database: one limit for every server sharing it.
+    RateLimit limit(o.rateLimit, *store);
 
     httplib::Server svr;
     svr.set_default_headers({{"Content-Security-Policy", kContentSecurityPolicy},
@@ -310,7 +312,8 @@ int run(const Options& o) {
     }
     const std::string host = o.host.find(':') != std::string::npos ? "[" + o.host + "]" : o.host;
     std::cout << "address = http://" << host << ":" << port << o.path << std::endl;
-    logLine("listening on " + host + ":" + std::to_string(port) + ", database " + o.db);
+    logLine("listening on " + host + ":" + std::to_string(port) + ", database " +
+            Store::describe(o.db));
 
     std::atomic<bool> done{false};
     std::thread stopper([&] {

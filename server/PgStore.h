@@ -1,0 +1,61 @@
+// The ranking table on a PostgreSQL server, for a ranking that several server processes share.
+// Every statement is prepared on each connection and run with bound parameters; the rules that
+// must hold across processes (the reload rule, the entry count, the rate limit) live in the
+// database, behind its locks, so every process sees one ranking.
+#pragma once
+
+#include <libpq-fe.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Store.h"
+
+namespace korvane::ranking {
+
+class PgStore {
+  public:
+    // True for a postgresql:// or postgres:// connection string.
+    static bool isConnectionString(const std::string& db);
+    // The host and database of a connection string, for logs: never its user or password.
+    static std::string describe(const std::string& db);
+
+    // Connects, and creates or brings up to date the tables (one process at a time, however
+    // many start together). Throws StoreError.
+    explicit PgStore(const std::string& connection, int connections = 4);
+    ~PgStore();
+    PgStore(const PgStore&) = delete;
+    PgStore& operator=(const PgStore&) = delete;
+
+    Row add(const Entry& entry, int64_t now, int64_t window);
+    std::vector<Row> top(int limit);
+    int64_t count();
+    // Counts an entry request from `address` against `perMinute` in the last minute, on the
+    // database's clock, across every process sharing the database.
+    bool allow(const std::string& address, int perMinute);
+
+  private:
+    struct Conn {
+        PGconn* pg = nullptr;
+        bool ready = false;  // statements prepared on this session
+    };
+    class Lease;
+
+    void connect(Conn& c);
+    void migrate(Conn& c);
+    void prepareAll(Conn& c);
+    Conn* take();
+    void giveBack(Conn* c);
+
+    std::string connection_, where_;
+    std::mutex mutex_;
+    std::condition_variable freed_;
+    std::vector<std::unique_ptr<Conn>> all_;
+    std::vector<Conn*> idle_;
+};
+
+}  // namespace korvane::ranking
