@@ -301,8 +301,8 @@ struct Routed : ::testing::Test {
 };
 
 TEST_F(Routed, TheTopmostShownEnabledControlGetsThePress) {
-    form.mouseDown(55, 45, kLeft);  // over a and b; the hidden label is over both
-    form.mouseUp(55, 45, kLeft);
+    form.mouseDown(55, 45, kLeftButton);  // over a and b; the hidden label is over both
+    form.mouseUp(55, 45, kLeftButton);
     EXPECT_EQ(take(), (std::vector<std::string>{"a down 1 25,15", "a up 1", "a click"}));
     form.mouseMove(85, 55);    // only b
     form.mouseMove(200, 150);  // bare panel
@@ -310,40 +310,40 @@ TEST_F(Routed, TheTopmostShownEnabledControlGetsThePress) {
 }
 
 TEST_F(Routed, ADisabledLabelTakesNoClicksTheContainerBehindItDoes) {
-    form.mouseDown(115, 35, kLeft);
-    form.mouseUp(115, 35, kLeft);
+    form.mouseDown(115, 35, kLeftButton);
+    form.mouseUp(115, 35, kLeftButton);
     EXPECT_EQ(take(),
               (std::vector<std::string>{"panel down 1 105,25", "panel up 1", "panel click"}));
 }
 
 TEST_F(Routed, ThePressedControlKeepsThePointerUntilEveryButtonIsUp) {
-    form.mouseDown(35, 35, kLeft);     // on a
-    form.mouseMove(200, 150);          // over the panel: still a's, in a's coordinates
-    form.mouseDown(200, 150, kRight);  // a second button joins the same capture
-    form.mouseUp(200, 150, kLeft);     // released away from a: no Click
-    form.mouseMove(85, 55);            // right still down: still a's
-    form.mouseUp(85, 55, kRight);      // over b, but b was not pressed: no Click
-    form.mouseMove(85, 55);            // capture over: b again
+    form.mouseDown(35, 35, kLeftButton);     // on a
+    form.mouseMove(200, 150);                // over the panel: still a's, in a's coordinates
+    form.mouseDown(200, 150, kRightButton);  // a second button joins the same capture
+    form.mouseUp(200, 150, kLeftButton);     // released away from a: no Click
+    form.mouseMove(85, 55);                  // right still down: still a's
+    form.mouseUp(85, 55, kRightButton);      // over b, but b was not pressed: no Click
+    form.mouseMove(85, 55);                  // capture over: b again
     EXPECT_EQ(take(),
               (std::vector<std::string>{"a down 1 5,5", "a move 1 170,120", "a down 2 170,120",
                                         "a up 1", "a move 2 55,25", "a up 2", "b move 0 35,15"}));
 }
 
 TEST_F(Routed, ClickComesOnlyFromTheLeftButtonReleasedOverThePressedControl) {
-    form.mouseDown(35, 35, kRight);
-    form.mouseUp(35, 35, kRight);
-    form.mouseDown(35, 35, kLeft);
+    form.mouseDown(35, 35, kRightButton);
+    form.mouseUp(35, 35, kRightButton);
+    form.mouseDown(35, 35, kLeftButton);
     form.mouseMove(200, 150);
     form.mouseMove(36, 36);  // back over a before letting go
-    form.mouseUp(36, 36, kLeft);
+    form.mouseUp(36, 36, kLeftButton);
     EXPECT_EQ(take(),
               (std::vector<std::string>{"a down 2 5,5", "a up 2", "a down 1 5,5",
                                         "a move 1 170,120", "a move 1 6,6", "a up 1", "a click"}));
 }
 
 TEST_F(Routed, TheTextBoxCountsCharactersNotBytes) {
-    form.mouseDown(40, 115, kLeft);  // a press gives the box the focus
-    form.mouseUp(40, 115, kLeft);
+    form.mouseDown(40, 115, kLeftButton);  // a press gives the box the focus
+    form.mouseUp(40, 115, kLeftButton);
     ASSERT_EQ(form.focused(), &box);
     form.typeText("山田");
     form.typeText("A");
@@ -357,8 +357,8 @@ TEST_F(Routed, TheTextBoxCountsCharactersNotBytes) {
 }
 
 TEST_F(Routed, AnInputMethodsCompositionShowsAtTheCaretUntilItIsCommitted) {
-    form.mouseDown(40, 115, kLeft);
-    form.mouseUp(40, 115, kLeft);
+    form.mouseDown(40, 115, kLeftButton);
+    form.mouseUp(40, 115, kLeftButton);
     form.typeText("ab");
     Picture plain, composing;
     form.compose(plain);

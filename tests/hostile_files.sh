@@ -9,12 +9,13 @@ sim=${1:?usage: hostile_files.sh SIM GAME BUILD_DIR}
 game=${2:?usage: hostile_files.sh SIM GAME BUILD_DIR}
 build=${3:?usage: hostile_files.sh SIM GAME BUILD_DIR}
 
+# shellcheck source=tests/lib/xvfb.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/xvfb.sh"
 work=$(mktemp -d)
-xvfb_pid=""
 game_pid=""
 cleanup() {
     [[ -n "$game_pid" ]] && kill -KILL "$game_pid" 2>/dev/null && wait "$game_pid" 2>/dev/null
-    [[ -n "$xvfb_pid" ]] && kill -TERM "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    xvfb_stop
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -105,16 +106,7 @@ for k in "${kinds[@]}"; do
 done
 
 # ---- a sound: the real game on a private X server, Title.wav replaced ----
-# -noreset: the server resets when its last client leaves, and a game started in that moment
-# would find no display.
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp -noreset 5>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [[ -s "$work/display" ]] && break
-    sleep 0.1
-done
-[[ -s "$work/display" ]] || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+xvfb_start "$work" || { echo "FAIL: no X server" >&2; exit 1; }
 # The game finds its files beside its own binary: a copy in a folder of its own.
 mkdir -p "$work/game"
 cp "$game" "$work/game/korvane"

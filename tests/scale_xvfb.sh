@@ -19,8 +19,10 @@ out=${3:-$PWD/scale_xvfb}
 mkdir -p "$out"
 rm -f "$out"/*
 
+# shellcheck source=tests/lib/xvfb.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/xvfb.sh"
 work=$(mktemp -d)
-xvfb_pid="" wm_pid="" game_pid=""
+wm_pid="" game_pid=""
 stop_game() {
     if [[ -n "$game_pid" ]] && kill -0 "$game_pid" 2>/dev/null; then
         kill -TERM "$game_pid" 2>/dev/null || true
@@ -30,13 +32,12 @@ stop_game() {
 }
 stop_x() {
     stop_game
-    for pid in "$wm_pid" "$xvfb_pid"; do
-        if [[ -n "$pid" ]] && kill -0 "$pid" 2>/dev/null; then
-            kill -TERM "$pid" 2>/dev/null || true
-            wait "$pid" 2>/dev/null || true
-        fi
-    done
-    wm_pid="" xvfb_pid=""
+    if [[ -n "$wm_pid" ]] && kill -0 "$wm_pid" 2>/dev/null; then
+        kill -TERM "$wm_pid" 2>/dev/null || true
+        wait "$wm_pid" 2>/dev/null || true
+    fi
+    wm_pid=""
+    xvfb_stop
 }
 cleanup() {
     stop_x
@@ -53,16 +54,7 @@ fail() {
 screen_w=0 screen_h=0
 start_x() {
     screen_w=${1%x*} screen_h=${1#*x}
-    rm -f "$work/display"
-    Xvfb -displayfd 5 -screen 0 "${1}x24" -nolisten tcp -noreset 5>"$work/display" >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 100); do
-        [[ -s "$work/display" ]] && break
-        kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-        sleep 0.1
-    done
-    [[ -s "$work/display" ]] || fail "Xvfb named no display within 10 s"
-    export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+    xvfb_start "$work" "$1" || fail "no X server at $1"
     if [[ "${2:-}" == wm ]]; then
         openbox --sm-disable >"$work/openbox.log" 2>&1 &
         wm_pid=$!

@@ -8,8 +8,9 @@ game=${1:?usage: smoke_xvfb.sh PATH/TO/korvane [SCREENSHOT.png]}
 shot=${2:-$PWD/smoke_xvfb.png}
 [[ -x "$game" ]] || { echo "FAIL: $game is not an executable" >&2; exit 1; }
 
+# shellcheck source=tests/lib/xvfb.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/xvfb.sh"
 work=$(mktemp -d)
-xvfb_pid=""
 game_pid=""
 
 cleanup() {
@@ -17,10 +18,7 @@ cleanup() {
         kill -KILL "$game_pid" 2>/dev/null || true
         wait "$game_pid" 2>/dev/null || true
     fi
-    if [[ -n "$xvfb_pid" ]] && kill -0 "$xvfb_pid" 2>/dev/null; then
-        kill -TERM "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
+    xvfb_stop
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -37,19 +35,10 @@ fail() {
     exit 1
 }
 
-# ---- a private X server: Xvfb picks a free display number and writes it to fd 5 ----
+# ---- a private X server ----
 screen_w=1024
 screen_h=768
-Xvfb -displayfd 5 -screen 0 "${screen_w}x${screen_h}x24" -nolisten tcp -noreset \
-    5>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [[ -s "$work/display" ]] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
-    sleep 0.1
-done
-[[ -s "$work/display" ]] || fail "Xvfb named no display within 10 s"
-export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+xvfb_start "$work" "${screen_w}x${screen_h}" || fail "no X server"
 
 # ---- the game ----
 SDL_AUDIODRIVER=dummy "$game" >"$work/game.log" 2>&1 &

@@ -5,12 +5,13 @@
 # usage: xvfb_session.sh PATH/TO/korvane
 set -euo pipefail
 game=${1:?usage: xvfb_session.sh PATH/TO/korvane}
+# shellcheck source=tests/lib/xvfb.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/xvfb.sh"
 work=$(mktemp -d)
-xvfb_pid=""
 game_pid=""
 cleanup() {
     [[ -n "$game_pid" ]] && kill -KILL "$game_pid" 2>/dev/null && wait "$game_pid" 2>/dev/null
-    [[ -n "$xvfb_pid" ]] && kill -TERM "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    xvfb_stop
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -20,14 +21,7 @@ fail() {
     exit 1
 }
 
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp -noreset 5>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [[ -s "$work/display" ]] && break
-    sleep 0.1
-done
-[[ -s "$work/display" ]] || fail "Xvfb did not start"
-export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+xvfb_start "$work" || fail "no X server"
 
 SDL_AUDIODRIVER=dummy "$game" >"$work/game.log" 2>&1 &
 game_pid=$!

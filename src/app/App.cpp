@@ -10,10 +10,6 @@ namespace korvane {
 
 namespace {
 
-static_assert(Input::kNever == forms::TimerQueue::kNever);
-static_assert(Input::kLeftButton == forms::kLeft && Input::kRightButton == forms::kRight &&
-              Input::kMiddleButton == forms::kMiddle);
-
 // The six cues in the order they are opened, stopped and closed.
 constexpr std::array<const char*, 6> kCues{"Raimei", "Break", "Toru", "Oku", "Title", "Load"};
 
@@ -178,22 +174,6 @@ void App::keyPress(int code) {
 }
 
 void App::editKey(EditKey key) {
-    using K = forms::Form::EditKey;
-    switch (key) {
-        case EditKey::Home:
-            return editKey(K::Home);
-        case EditKey::End:
-            return editKey(K::End);
-        case EditKey::Left:
-            return editKey(K::Left);
-        case EditKey::Right:
-            return editKey(K::Right);
-        case EditKey::Delete:
-            return editKey(K::Delete);
-    }
-}
-
-void App::editKey(forms::Form::EditKey key) {
     if (auto* f = visibleForm()) f->editKey(key);
     settle();
 }

@@ -85,7 +85,6 @@ class App : public Input {
     void keyPress(int code) override;
     // Home, End, the arrows and Delete, for the focused text box.
     void editKey(EditKey key) override;
-    void editKey(forms::Form::EditKey key);
     void typeText(const std::string& text) override;
     void composeText(const std::string& text) override;
     // The player moved the visible window / pressed its close button.

@@ -508,7 +508,7 @@ void Form::mouseUp(int x, int y, int button) {
     if (target->onMouseUp) target->onMouseUp(button, x - target->absLeft(), y - target->absTop());
     // Click is the left button's; handlers may hide or unload things, but forms are only
     // destroyed once the event is over.
-    if (over && button == kLeft && target->onClick) target->onClick();
+    if (over && button == kLeftButton && target->onClick) target->onClick();
 }
 
 void Form::keyPress(int code) {

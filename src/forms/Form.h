@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "forms/Keys.h"
 #include "forms/Picture.h"
 #include "forms/Text.h"
 #include "forms/Timer.h"
@@ -16,8 +17,6 @@
 namespace korvane::forms {
 
 class Form;
-
-enum Button { kLeft = 1, kRight = 2, kMiddle = 4 };
 
 class Control {
   public:
@@ -253,8 +252,8 @@ class Form {
     void mouseUp(int x, int y, int button);
     // A character key: backspace edits the focused text box; every key goes to onKeyPress.
     void keyPress(int code);
-    // The keys that move the focused text box's caret or delete after it; no character key.
-    enum class EditKey { Home, End, Left, Right, Delete };
+    // The keys that move the focused text box's caret or delete after it.
+    using EditKey = forms::EditKey;
     void editKey(EditKey key);
     // Typed (committed) text and the text being composed, both for the focused text box.
     void typeText(const std::string& text);

@@ -219,6 +219,44 @@ Span combineRow(uint32_t* d, const uint32_t* s, int n, Op op) {
     return span.first < span.last ? span : Span{};
 }
 
+// One row of `n` pixels through the operation, into a picture whose changes are watched:
+// returns the pixels that really changed.
+Span watchedRow(uint32_t* d, const uint32_t* s, int n, Rop rop) {
+    Span span;
+    switch (rop) {
+        case Rop::SrcCopy:
+            span = differing(d, s, n);
+            std::copy(s + span.first, s + span.last, d + span.first);
+            break;
+        case Rop::SrcPaint:
+            span = combineRow(d, s, n, [](uint32_t a, uint32_t b) { return a | b; });
+            break;
+        case Rop::SrcAnd:
+            span = combineRow(d, s, n, [](uint32_t a, uint32_t b) { return a & b; });
+            break;
+        case Rop::Blackness:
+            break;
+    }
+    return span;
+}
+
+// The same into a picture nobody watches.
+void plainRow(uint32_t* d, const uint32_t* s, int n, Rop rop) {
+    switch (rop) {
+        case Rop::SrcCopy:
+            std::copy_n(s, n, d);
+            break;
+        case Rop::SrcPaint:
+            orRow(d, s, n);
+            break;
+        case Rop::SrcAnd:
+            andRow(d, s, n);
+            break;
+        case Rop::Blackness:
+            break;
+    }
+}
+
 }  // namespace
 
 int BitBlt(Picture& dst, int x, int y, int w, int h, const Picture& src, int xs, int ys, Rop rop) {
@@ -251,38 +289,10 @@ int BitBlt(Picture& dst, int x, int y, int w, int h, const Picture& src, int xs,
                       static_cast<size_t>(x + i0);
         const uint32_t* s = in + static_cast<size_t>(ys + j) * static_cast<size_t>(from->width()) +
                             static_cast<size_t>(xs + i0);
-        if (watched) {
-            Span span;
-            switch (rop) {
-                case Rop::SrcCopy:
-                    span = differing(d, s, n);
-                    std::copy(s + span.first, s + span.last, d + span.first);
-                    break;
-                case Rop::SrcPaint:
-                    span = combineRow(d, s, n, [](uint32_t a, uint32_t b) { return a | b; });
-                    break;
-                case Rop::SrcAnd:
-                    span = combineRow(d, s, n, [](uint32_t a, uint32_t b) { return a & b; });
-                    break;
-                case Rop::Blackness:
-                    break;
-            }
-            damage.row(y + j, span);
-            continue;
-        }
-        switch (rop) {
-            case Rop::SrcCopy:
-                std::copy_n(s, n, d);
-                break;
-            case Rop::SrcPaint:
-                orRow(d, s, n);
-                break;
-            case Rop::SrcAnd:
-                andRow(d, s, n);
-                break;
-            case Rop::Blackness:
-                break;
-        }
+        if (watched)
+            damage.row(y + j, watchedRow(d, s, n, rop));
+        else
+            plainRow(d, s, n, rop);
     }
     return 1;
 }

@@ -9,7 +9,7 @@ using namespace board;
 void FrmGame::picSurface_MouseDown(int Button, int X, int Y) {
     Module1& m = module();
     if (Frame1->Visible()) return;
-    if (Button == forms::kRight) {
+    if (Button == forms::kRightButton) {
         tmrAni->setEnabled(false);
         tmrIsiLoad->setEnabled(false);
         tmrLv->setEnabled(false);

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
+
+#include "forms/Keys.h"
+#include "forms/Timer.h"
 
 namespace korvane {
 
@@ -17,10 +19,11 @@ struct ClientRect {
 
 class Input {
   public:
-    static constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
+    // The input comes in the toolkit's names: forms::Button for the mouse buttons, the caret
+    // keys as forms::EditKey, no deadline as the timer queue's kNever.
+    static constexpr int64_t kNever = forms::TimerQueue::kNever;
     static constexpr int kNoWindow = -1;
-    // Mouse buttons, as the toolkit counts them.
-    static constexpr int kLeftButton = 1, kRightButton = 2, kMiddleButton = 4;
+    using EditKey = forms::EditKey;
 
     virtual ~Input() = default;
 
@@ -31,7 +34,6 @@ class Input {
     // A character key: 8 backspace, 13 Enter, 27 Esc, or a printable character.
     virtual void keyPress(int code) = 0;
     // The caret keys of a one-line edit box, for the focused text box.
-    enum class EditKey { Home, End, Left, Right, Delete };
     virtual void editKey(EditKey key) = 0;
     // Committed text (UTF-8), and the text an input method is still composing.
     virtual void typeText(const std::string& text) = 0;

@@ -285,23 +285,30 @@ std::string text(const T& value) {
     return o.str();
 }
 
-std::vector<StateField> makeStateFields() {
-    std::vector<StateField> f;
-    auto add = [&](std::string name, std::function<std::string(const View&)> get) {
-        f.push_back({std::move(name), std::move(get)});
-    };
-    add("window", [](const View& s) {
+using StateFields = std::vector<StateField>;
+
+void add(StateFields& f, std::string name, std::function<std::string(const View&)> get) {
+    f.push_back({std::move(name), std::move(get)});
+}
+
+// The visible window, the title's screen and the module.
+void addModuleFields(StateFields& f) {
+    add(f, "window", [](const View& s) {
         const forms::Form* vis = s.app.visibleForm();
         return std::string(!vis ? "none" : vis == &s.t ? "title" : "game");
     });
-    add("title", [](const View& s) { return s.t.menuState(); });
-    add("GameMode", [](const View& s) { return text(s.m.GameMode); });
-    add("StageNo", [](const View& s) { return text(s.m.StageNo); });
-    add("StageCount", [](const View& s) { return text(s.m.StageCount); });
-    add("Level", [](const View& s) { return text(s.m.Level); });
-    add("Score", [](const View& s) { return text(s.m.Score); });
+    add(f, "title", [](const View& s) { return s.t.menuState(); });
+    add(f, "GameMode", [](const View& s) { return text(s.m.GameMode); });
+    add(f, "StageNo", [](const View& s) { return text(s.m.StageNo); });
+    add(f, "StageCount", [](const View& s) { return text(s.m.StageCount); });
+    add(f, "Level", [](const View& s) { return text(s.m.Level); });
+    add(f, "Score", [](const View& s) { return text(s.m.Score); });
+}
+
+// The game window's variables, 0 while there is none.
+void addGameFields(StateFields& f) {
     auto field = [&](const char* name, auto FrmGame::*member) {
-        add(name, [member](const View& s) {
+        add(f, name, [member](const View& s) {
             return text(s.g ? static_cast<long long>(s.g->*member) : 0LL);
         });
     };
@@ -318,12 +325,16 @@ std::vector<StateField> makeStateFields() {
     field("BreakCount", &FrmGame::BreakCount);
     field("GroundTile", &FrmGame::GroundTile);
     field("GameOver", &FrmGame::GameOver);
+}
+
+// The timers of both windows.
+void addTimerFields(StateFields& f) {
     auto timer = [&](const std::string& name, forms::Timer* (*of)(const View&)) {
-        add(name + ".Enabled", [of](const View& s) {
+        add(f, name + ".Enabled", [of](const View& s) {
             const forms::Timer* tm = of(s);
             return text(tm && tm->Enabled() ? 1 : 0);
         });
-        add(name + ".Interval", [of](const View& s) {
+        add(f, name + ".Interval", [of](const View& s) {
             const forms::Timer* tm = of(s);
             return text(tm ? tm->Interval() : 0);
         });
@@ -333,22 +344,35 @@ std::vector<StateField> makeStateFields() {
     timer("tmrIsiLoad", [](const View& s) { return s.g ? s.g->tmrIsiLoad : nullptr; });
     timer("tmrLv", [](const View& s) { return s.g ? s.g->tmrLv : nullptr; });
     timer("tmrScore", [](const View& s) { return s.g ? s.g->tmrScore : nullptr; });
-    add("Frame1.Visible",
+}
+
+// The controls and the windows' positions.
+void addControlFields(StateFields& f) {
+    add(f, "Frame1.Visible",
         [](const View& s) { return text(s.g && s.g->Frame1->Visible() ? 1 : 0); });
-    add("Frame2.Visible",
+    add(f, "Frame2.Visible",
         [](const View& s) { return text(s.g && s.g->Frame2->Visible() ? 1 : 0); });
-    add("lblExit(0).Enabled",
+    add(f, "lblExit(0).Enabled",
         [](const View& s) { return text(s.g && s.g->lblExit[0]->Enabled() ? 1 : 0); });
     for (size_t i = 0; i < 4; ++i)
-        add("Label1(" + std::to_string(i) + ").FontBold",
+        add(f, "Label1(" + std::to_string(i) + ").FontBold",
             [i](const View& s) { return text(s.t.Label1[i]->FontBold() ? 1 : 0); });
-    add("lblMsg.Caption", [](const View& s) { return s.t.lblMsg->Caption(); });
-    add("lblStage.Caption", [](const View& s) { return s.t.lblStage->Caption(); });
-    add("txtName.Text", [](const View& s) { return s.g ? s.g->txtName->Text() : std::string(); });
-    add("frmTitle.Left", [](const View& s) { return text(s.t.Left()); });
-    add("frmTitle.Top", [](const View& s) { return text(s.t.Top()); });
-    add("frmGame.Left", [](const View& s) { return text(s.g ? s.g->Left() : 0); });
-    add("frmGame.Top", [](const View& s) { return text(s.g ? s.g->Top() : 0); });
+    add(f, "lblMsg.Caption", [](const View& s) { return s.t.lblMsg->Caption(); });
+    add(f, "lblStage.Caption", [](const View& s) { return s.t.lblStage->Caption(); });
+    add(f, "txtName.Text",
+        [](const View& s) { return s.g ? s.g->txtName->Text() : std::string(); });
+    add(f, "frmTitle.Left", [](const View& s) { return text(s.t.Left()); });
+    add(f, "frmTitle.Top", [](const View& s) { return text(s.t.Top()); });
+    add(f, "frmGame.Left", [](const View& s) { return text(s.g ? s.g->Left() : 0); });
+    add(f, "frmGame.Top", [](const View& s) { return text(s.g ? s.g->Top() : 0); });
+}
+
+StateFields makeStateFields() {
+    StateFields f;
+    addModuleFields(f);
+    addGameFields(f);
+    addTimerFields(f);
+    addControlFields(f);
     return f;
 }
 

@@ -111,9 +111,9 @@ void SdlWindows::handle(Input& input, const SDL_Event& ev) {
 
 void SdlWindows::handleButton(Input& input, const SDL_MouseButtonEvent& ev) {
     int button = 0;
-    if (ev.button == SDL_BUTTON_LEFT) button = Input::kLeftButton;
-    if (ev.button == SDL_BUTTON_RIGHT) button = Input::kRightButton;
-    if (ev.button == SDL_BUTTON_MIDDLE) button = Input::kMiddleButton;
+    if (ev.button == SDL_BUTTON_LEFT) button = forms::kLeftButton;
+    if (ev.button == SDL_BUTTON_RIGHT) button = forms::kRightButton;
+    if (ev.button == SDL_BUTTON_MIDDLE) button = forms::kMiddleButton;
     if (button == 0) return;
     const scale::Point p = toClient(ev.windowID, ev.x, ev.y);
     if (ev.type == SDL_MOUSEBUTTONDOWN)
