@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <string>
 
-#include "forms/Form.h"
-#include "forms/Picture.h"
 #include "core/Layout.h"
 #include "core/Rules.h"
+#include "forms/Form.h"
+#include "forms/Picture.h"
 
 namespace korvane {
 
@@ -29,6 +29,8 @@ class FrmGame : public forms::Form {
     // Ground tile at cell (x, y) / settled block of its code at (x, y), into one surface.
     void PaintGround(forms::Picture& target, int x, int y);
     void PaintBlock(forms::Picture& target, int x, int y, int code);
+    // Paints every settled block again, from the sheet set the player now chose.
+    void RepaintBlocks();
     // Copies the play area from the back buffer onto the visible surface.
     void CopyPlayArea();
 
@@ -83,7 +85,9 @@ class FrmGame : public forms::Form {
 
     // ---- the board and the form-level variables ----
     int16_t& Board(int x, int y) { return board_[static_cast<size_t>(board::cellIndex(x, y))]; }
-    int16_t Board(int x, int y) const { return board_[static_cast<size_t>(board::cellIndex(x, y))]; }
+    int16_t Board(int x, int y) const {
+        return board_[static_cast<size_t>(board::cellIndex(x, y))];
+    }
 
     int16_t BoltActive = 0;
     int16_t BulbSide = 0;
