@@ -36,10 +36,8 @@ void glassPath(cairo_t* cr) {
     cairo_close_path(cr);
 }
 
-// One bulb drawn upright in a 30 x 45 box: glass at the top (away from the
-// board), screw socket, and the cable running down to the board at y = 45.
-void drawBulb(cairo_t* cr, bool lit) {
-    // Cable: a dark rubber lead with a faint sheen, slightly curved.
+// The cable: a dark rubber lead with a faint sheen, slightly curved.
+void drawCable(cairo_t* cr) {
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     cairo_move_to(cr, 15, 33);
     cairo_curve_to(cr, 15, 37, 13.2, 39, 14, 42);
@@ -50,7 +48,10 @@ void drawBulb(cairo_t* cr, bool lit) {
     cairo_set_source_rgba(cr, 0.62, 0.62, 0.7, 0.7);
     cairo_set_line_width(cr, 1.0);
     cairo_stroke(cr);
+}
 
+// The glow of a lit bulb and the glass.
+void drawGlass(cairo_t* cr, bool lit) {
     if (lit) radialGlow(cr, 15, 13, 17, Col{255, 214, 60}, 0.75);
 
     // Glass.
@@ -74,7 +75,9 @@ void drawBulb(cairo_t* cr, bool lit) {
         cairo_set_source_rgba(cr, 0.6, 0.64, 0.72, 1.0);
     cairo_set_line_width(cr, 1.0);
     cairo_stroke(cr);
+}
 
+void drawFilament(cairo_t* cr, bool lit) {
     // Stem and filament.
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_move_to(cr, 13, 25);
@@ -106,7 +109,10 @@ void drawBulb(cairo_t* cr, bool lit) {
         cairo_set_line_width(cr, 1.0);
         cairo_stroke(cr);
     }
+}
 
+// The reflection on the glass, the screw socket and the cap over the cable.
+void drawSocket(cairo_t* cr, bool lit) {
     // Reflection on the glass.
     cairo_save(cr);
     cairo_translate(cr, 10.3, 8.8);
@@ -140,6 +146,15 @@ void drawBulb(cairo_t* cr, bool lit) {
     cairo_close_path(cr);
     cairo_set_source_rgb(cr, 0.16, 0.16, 0.18);
     cairo_fill(cr);
+}
+
+// One bulb drawn upright in a 30 x 45 box: glass at the top (away from the
+// board), screw socket, and the cable running down to the board at y = 45.
+void drawBulb(cairo_t* cr, bool lit) {
+    drawCable(cr);
+    drawGlass(cr, lit);
+    drawFilament(cr, lit);
+    drawSocket(cr, lit);
 }
 
 // ------------------------------------------------------------------ bolts
