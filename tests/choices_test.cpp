@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "forms/Png.h"
 #include "game/FrmGame.h"
 #include "main/Options.h"
+#include "main/Recorder.h"
 #include "sim/Driver.h"
 #include "title/FrmTitle.h"
 
@@ -254,6 +257,36 @@ TEST(Choices, HelpVersionAndBadOptionsOfBothPrograms) {
     }
     EXPECT_NE(runProgram("korvane", "--help").out.find("--record FILE"), std::string::npos);
     EXPECT_NE(runProgram("korvane", "--help").out.find("KORVANE_SCALE"), std::string::npos);
+}
+
+// A recorded session's first line notes its choices, and the driver plays it with them.
+TEST(Choices, ARecordedSessionNotesItsChoicesAndTheDriverAppliesThem) {
+    const std::string script = testing::TempDir() + "korvane-choices-recorded.txt";
+    {
+        Driver live(options({true, true, false}, 5));
+        std::ofstream file(script);
+        Recorder rec(live.app(), live.platform(), file, 5, live.app().choices());
+        rec.mouseDown(320, 240, 1);
+        rec.mouseUp(320, 240, 1);
+        rec.mouseDown(160, 110, 1);
+        rec.mouseUp(160, 110, 1);
+    }
+    std::ifstream in(script);
+    std::string first;
+    std::getline(in, first);
+    EXPECT_EQ(first, "#! --seed 5 --symbols --mute");
+    const std::string png = testing::TempDir() + "korvane-choices-replay.png";
+    std::ofstream(script, std::ios::app) << "wait 2000\ncues\nshot " << png << "\n";
+    const Result r = runProgram("korvane-sim", "--app-dir " KORVANE_BINARY_DIR " " + script);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");  // muted: no cue
+    Driver same(options({true, false, false}, 5));
+    run(same, "click 320 240\nclick 160 110\nwait 2000\n");
+    std::ifstream shot_file(png, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(shot_file), {}};
+    auto replayed = forms::decodePng(bytes);
+    ASSERT_TRUE(replayed.has_value());
+    EXPECT_TRUE(*replayed == shot(same));  // with the symbols
 }
 
 // A script's first line carries the choices a recorded session was played with.
