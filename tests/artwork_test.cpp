@@ -55,6 +55,9 @@ const Sheet kSheets[] = {
     {Pic::Suzi, "picSuzi.png", 250, 70, false},
     {Pic::Nokori, "picNokori.png", 45, 45, false},
     {Pic::Icon, "icon.png", 29, 29, false},
+    {Pic::IsiSymbols, "picIsiSymbols.png", 300, 150, false},
+    {Pic::BakuhatuSymbols, "picBakuhatuSymbols.png", 660, 300, true},
+    {Pic::WindowIcon, "icon64.png", 64, 64, false},
 };
 
 std::vector<uint8_t> readFile(const std::string& path) {
@@ -156,23 +159,28 @@ TEST(Artwork, EmbeddedPicturesAreTheCommittedFilesAtTheirSizes) {
 }
 
 TEST(Artwork, BurstMasksAreExactAndPicturesWhiteOutsideThem) {
-    const Picture& b = picture(Pic::Bakuhatu);
-    for (int row = 0; row < 5; ++row) {
-        int covered = 0;
-        for (int y = 0; y < 60; ++y)
-            for (int x = 0; x < 60; ++x) {
-                uint32_t m = b.pixel(x, 60 * row + y);
-                ASSERT_TRUE(m == kWhite || m == kBlack)
-                    << "mask row " << row << " at (" << x << ", " << y << ")";
-                if (m == kBlack) {
-                    for (int k = 1; k <= 10; ++k)
-                        ASSERT_EQ(b.pixel(60 * k + x, 60 * row + y), kWhite)
-                            << "kind " << k << " row " << row << " at (" << x << ", " << y << ")";
-                } else {
-                    ++covered;
+    // The symbol set keeps every rule of the plain one.
+    for (bool symbols : {false, true}) {
+        SCOPED_TRACE(symbols ? "symbol set" : "plain set");
+        const Picture& b = picture(Pic::Bakuhatu, symbols);
+        for (int row = 0; row < 5; ++row) {
+            int covered = 0;
+            for (int y = 0; y < 60; ++y)
+                for (int x = 0; x < 60; ++x) {
+                    uint32_t m = b.pixel(x, 60 * row + y);
+                    ASSERT_TRUE(m == kWhite || m == kBlack)
+                        << "mask row " << row << " at (" << x << ", " << y << ")";
+                    if (m == kBlack) {
+                        for (int k = 1; k <= 10; ++k)
+                            ASSERT_EQ(b.pixel(60 * k + x, 60 * row + y), kWhite)
+                                << "kind " << k << " row " << row << " at (" << x << ", " << y
+                                << ")";
+                    } else {
+                        ++covered;
+                    }
                 }
-            }
-        EXPECT_GT(covered, 40) << "mask row " << row << " is nearly empty";
+            EXPECT_GT(covered, 40) << "mask row " << row << " is nearly empty";
+        }
     }
 }
 
@@ -243,23 +251,28 @@ TEST(Artwork, BoltMasksAreExactAndTheBoltRunsUnbroken) {
 }
 
 TEST(Artwork, MaskedSpritesKeepTheGroundAroundThemAndTheirOwnColours) {
-    const Picture& b = picture(Pic::Bakuhatu);
-    const Picture& v = picture(Pic::Inazuma0);
-    const Picture& h = picture(Pic::Inazuma1);
-    for (int g = 0; g < 6; ++g) {
-        Picture ground60 = groundArea(g, 60, 60);
-        for (int row = 0; row < 5; ++row)
-            for (int k = 1; k <= 10; ++k)
-                expectMaskedSprite(ground60, b, 0, 60 * row, 60 * k, 60 * row, 60, 60,
-                                   "burst kind " + std::to_string(k) + " row " +
-                                       std::to_string(row) + " on ground " + std::to_string(g));
-        // Full-length bolts and a bolt only four cells long.
-        for (int cells : {9, 4}) {
-            std::string what = std::to_string(cells) + "-cell bolt on ground " + std::to_string(g);
-            expectMaskedSprite(groundArea(g, 30, 30 * cells), v, 30, 0, 0, 0, 30, 30 * cells,
-                               "vertical " + what);
-            expectMaskedSprite(groundArea(g, 30 * cells, 30), h, 0, 30, 0, 0, 30 * cells, 30,
-                               "horizontal " + what);
+    // The symbol set keeps every rule of the plain one.
+    for (bool symbols : {false, true}) {
+        SCOPED_TRACE(symbols ? "symbol set" : "plain set");
+        const Picture& b = picture(Pic::Bakuhatu, symbols);
+        const Picture& v = picture(Pic::Inazuma0);
+        const Picture& h = picture(Pic::Inazuma1);
+        for (int g = 0; g < 6; ++g) {
+            Picture ground60 = groundArea(g, 60, 60);
+            for (int row = 0; row < 5; ++row)
+                for (int k = 1; k <= 10; ++k)
+                    expectMaskedSprite(ground60, b, 0, 60 * row, 60 * k, 60 * row, 60, 60,
+                                       "burst kind " + std::to_string(k) + " row " +
+                                           std::to_string(row) + " on ground " + std::to_string(g));
+            // Full-length bolts and a bolt only four cells long.
+            for (int cells : {9, 4}) {
+                std::string what =
+                    std::to_string(cells) + "-cell bolt on ground " + std::to_string(g);
+                expectMaskedSprite(groundArea(g, 30, 30 * cells), v, 30, 0, 0, 0, 30, 30 * cells,
+                                   "vertical " + what);
+                expectMaskedSprite(groundArea(g, 30 * cells, 30), h, 0, 30, 0, 0, 30 * cells, 30,
+                                   "horizontal " + what);
+            }
         }
     }
 }
@@ -301,55 +314,63 @@ TEST(Artwork, ColoursDifferInLightness) {
 // Every settled tile stands out from every ground: one of its three outer rings
 // differs from the ground's outer ring by at least 15 in L*.
 TEST(Artwork, EverySettledTileStandsOutOnEveryGround) {
-    const Picture& isi = picture(Pic::Isi);
-    const Picture& zimen = picture(Pic::Zimen);
-    std::ostringstream table;
-    table << "kind  ground 0..5 (largest ring difference in L*)\n";
-    double lowest = 1e9;
-    int under = 0;
-    for (int k = 1; k <= 10; ++k) {
-        table << (k < 10 ? " " : "") << k << "   ";
-        for (int g = 0; g < 6; ++g) {
-            double ground = meanLightness(zimen, 0, 30 * g, ring(0));
-            double best = 0;
-            for (int r = 0; r < 3; ++r)
-                best = std::max(best,
-                                std::fabs(meanLightness(isi, 30 * (k - 1), 0, ring(r)) - ground));
-            table << " " << static_cast<int>(std::lround(best));
-            lowest = std::min(lowest, best);
-            if (best < 15) ++under;
+    // The symbol set keeps every rule of the plain one.
+    for (bool symbols : {false, true}) {
+        SCOPED_TRACE(symbols ? "symbol set" : "plain set");
+        const Picture& isi = picture(Pic::Isi, symbols);
+        const Picture& zimen = picture(Pic::Zimen);
+        std::ostringstream table;
+        table << "kind  ground 0..5 (largest ring difference in L*)\n";
+        double lowest = 1e9;
+        int under = 0;
+        for (int k = 1; k <= 10; ++k) {
+            table << (k < 10 ? " " : "") << k << "   ";
+            for (int g = 0; g < 6; ++g) {
+                double ground = meanLightness(zimen, 0, 30 * g, ring(0));
+                double best = 0;
+                for (int r = 0; r < 3; ++r)
+                    best = std::max(
+                        best, std::fabs(meanLightness(isi, 30 * (k - 1), 0, ring(r)) - ground));
+                table << " " << static_cast<int>(std::lround(best));
+                lowest = std::min(lowest, best);
+                if (best < 15) ++under;
+            }
+            table << "\n";
         }
-        table << "\n";
+        EXPECT_EQ(under, 0) << table.str();
+        EXPECT_GE(lowest, 15) << table.str();
+        std::cout << table.str() << "lowest " << lowest << "\n";
     }
-    EXPECT_EQ(under, 0) << table.str();
-    EXPECT_GE(lowest, 15) << table.str();
-    std::cout << table.str() << "lowest " << lowest << "\n";
 }
 
 TEST(Artwork, CellsThatMustBeToldApartDiffer) {
-    const Picture& isi = picture(Pic::Isi);
-    std::vector<Picture> blocks;
-    for (int row = 0; row < 5; ++row)
-        for (int col = 0; col < 10; ++col)
-            blocks.push_back(cell(isi, 30 * col, 30 * row, 30, 30));
-    for (size_t i = 0; i < blocks.size(); ++i)
-        for (size_t j = i + 1; j < blocks.size(); ++j)
-            EXPECT_FALSE(blocks[i] == blocks[j])
-                << "picIsi cells " << i << " and " << j << " (column, row = index % 10, / 10)";
+    // The symbol set keeps every rule of the plain one.
+    for (bool symbols : {false, true}) {
+        SCOPED_TRACE(symbols ? "symbol set" : "plain set");
+        const Picture& isi = picture(Pic::Isi, symbols);
+        std::vector<Picture> blocks;
+        for (int row = 0; row < 5; ++row)
+            for (int col = 0; col < 10; ++col)
+                blocks.push_back(cell(isi, 30 * col, 30 * row, 30, 30));
+        for (size_t i = 0; i < blocks.size(); ++i)
+            for (size_t j = i + 1; j < blocks.size(); ++j)
+                EXPECT_FALSE(blocks[i] == blocks[j])
+                    << "picIsi cells " << i << " and " << j << " (column, row = index % 10, / 10)";
 
-    // Dark and lit bulb of each edge.
-    const Picture& d0 = picture(Pic::Denkyu0);
-    const Picture& d1 = picture(Pic::Denkyu1);
-    EXPECT_FALSE(cell(d0, 0, 0, 30, 45) == cell(d0, 0, 45, 30, 45)) << "top bulb";
-    EXPECT_FALSE(cell(d0, 30, 0, 30, 45) == cell(d0, 30, 45, 30, 45)) << "bottom bulb";
-    EXPECT_FALSE(cell(d1, 0, 0, 45, 30) == cell(d1, 0, 30, 45, 30)) << "right bulb";
-    EXPECT_FALSE(cell(d1, 45, 0, 45, 30) == cell(d1, 45, 30, 45, 30)) << "left bulb";
+        // Dark and lit bulb of each edge.
+        const Picture& d0 = picture(Pic::Denkyu0);
+        const Picture& d1 = picture(Pic::Denkyu1);
+        EXPECT_FALSE(cell(d0, 0, 0, 30, 45) == cell(d0, 0, 45, 30, 45)) << "top bulb";
+        EXPECT_FALSE(cell(d0, 30, 0, 30, 45) == cell(d0, 30, 45, 30, 45)) << "bottom bulb";
+        EXPECT_FALSE(cell(d1, 0, 0, 45, 30) == cell(d1, 0, 30, 45, 30)) << "right bulb";
+        EXPECT_FALSE(cell(d1, 45, 0, 45, 30) == cell(d1, 45, 30, 45, 30)) << "left bulb";
 
-    const Picture& suzi = picture(Pic::Suzi);
-    for (int a = 0; a < 10; ++a)
-        for (int c = a + 1; c < 10; ++c)
-            EXPECT_FALSE(cell(suzi, 25 * a, 0, 25, 40) == cell(suzi, 25 * c, 0, 25, 40))
-                << "digits " << a << " and " << c;
+        const Picture& suzi = picture(Pic::Suzi);
+        for (int a = 0; a < 10; ++a)
+            for (int c = a + 1; c < 10; ++c)
+                EXPECT_FALSE(cell(suzi, 25 * a, 0, 25, 40) == cell(suzi, 25 * c, 0, 25, 40))
+                    << "digits " << a << " and " << c;
+    }
 }
 
 }  // namespace

@@ -109,7 +109,9 @@ TEST(Recorder, TheScriptsSeedLineGivesTheSeedAndTheCommandLineWins) {
 
     std::ofstream(script) << "#! --seed eleven\n" << play;
     int status = 0;
-    EXPECT_EQ(sim(script, &status), "line 1: the options are --app-dir DIR and --seed N\n");
+    EXPECT_EQ(
+        sim(script, &status),
+        "line 1: the options are --app-dir DIR, --seed N, --symbols, --mute and --calm-title\n");
     EXPECT_EQ(status, 2);
     // Errors further on keep their line numbers.
     std::ofstream(script) << "#! --seed 11\nfoo\n";

@@ -77,26 +77,65 @@ uint32_t App::seedValue() {
     return static_cast<uint32_t>(platform_.now());
 }
 
+const forms::Picture& App::sheet(assets::Pic id) const {
+    return assets::picture(id, options_.choices.symbols);
+}
+
+void App::setMuted(bool muted) {
+    options_.choices.mute = muted;
+    if (muted && cues_open_) {
+        for (const char* alias : kCues)
+            platform_.stopCue(alias);
+    } else if (!muted && cues_wanted_ && !starting_) {
+        openCues();
+    }
+}
+
+void App::setSymbols(bool symbols) {
+    if (options_.choices.symbols == symbols) return;
+    options_.choices.symbols = symbols;
+    if (game_) game_->RepaintBlocks();
+}
+
+bool App::choiceKey(int code) {
+    if (code == 'm' || code == 'M') {
+        setMuted(!options_.choices.mute);
+        return true;
+    }
+    if (code == 's' || code == 'S') {
+        setSymbols(!options_.choices.symbols);
+        return true;
+    }
+    return false;
+}
+
 void App::openCues() {
+    cues_wanted_ = true;
     // Loading the sounds would only keep the first picture waiting.
     if (starting_) {
         cues_waiting_ = true;
         return;
     }
+    // Muted, they open with the first M that turns the sound on.
+    if (options_.choices.mute || cues_open_) return;
     for (const char* alias : kCues)
         platform_.openCue(alias, GetAppPath() + "oto/" + alias + ".wav");
+    cues_open_ = true;
 }
 
 void App::playCue(const char* alias) {
-    platform_.playCue(alias);
+    if (!options_.choices.mute) platform_.playCue(alias);
 }
 
 void App::closeCues() {
     cues_waiting_ = false;
+    cues_wanted_ = false;
+    if (!cues_open_) return;
     for (const char* alias : kCues)
         platform_.stopCue(alias);
     for (const char* alias : kCues)
         platform_.closeCue(alias);
+    cues_open_ = false;
 }
 
 forms::Form& App::loadGame() {
@@ -169,7 +208,9 @@ void App::mouseUp(int x, int y, int button) {
 }
 
 void App::keyPress(int code) {
-    if (auto* f = visibleForm()) f->keyPress(code);
+    // In the name box M and S are letters like any other.
+    auto* f = visibleForm();
+    if (f && (f->focused() || !choiceKey(code))) f->keyPress(code);
     settle();
 }
 
@@ -219,7 +260,7 @@ void App::runTimers(int64_t now) {
 void App::sync(forms::Form& form, int id) {
     WindowState& w = windows_[id];
     if (!w.created) {
-        platform_.createWindow(id, form.Caption(), assets::picture(assets::Pic::Icon));
+        platform_.createWindow(id, form.Caption(), assets::picture(assets::Pic::WindowIcon));
         w.created = true;
         w.has_presented = false;
         w.visible = false;

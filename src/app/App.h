@@ -8,8 +8,10 @@
 #include <optional>
 #include <string>
 
+#include "app/Choices.h"
 #include "app/Module1.h"
 #include "app/Random.h"
+#include "assets/Pictures.h"
 #include "forms/Form.h"
 #include "forms/Text.h"
 #include "forms/Timer.h"
@@ -27,6 +29,7 @@ struct AppOptions {
     // Whether the windows are composed and presented at the end of every event. The driver
     // turns it off: it composes only when a command asks for pixels.
     bool present = true;
+    Choices choices{};  // how the session starts; M and S change two of them later
 };
 
 class App : public Input {
@@ -53,6 +56,16 @@ class App : public Input {
     void PlaceForm(forms::Form& form);
     // The clock value the game window seeds the generator with.
     uint32_t seedValue();
+
+    // ---- the player's choices ----
+    const Choices& choices() const { return options_.choices; }
+    // A picture sheet; picIsi and picBakuhatu from the set the player chose.
+    const forms::Picture& sheet(assets::Pic id) const;
+    // M: all sound off, or on again. Muted, no cue is opened or played, so the audio device
+    // stays closed; a cue that would have started while muted is never heard.
+    void setMuted(bool muted);
+    // S: the blocks and orbs with symbols, or without; the board shows the other set at once.
+    void setSymbols(bool symbols);
 
     // ---- sound cues ----
     void openCues();
@@ -127,7 +140,11 @@ class App : public Input {
     bool text_input_ = false;
     bool starting_ = false;
     bool cues_waiting_ = false;  // opened while starting: they open after the first picture
-    bool frame_news_ = false;    // the platform learnt a window frame since the last settle
+    bool cues_wanted_ = false;   // the title asked for the cues and has not closed them
+    bool cues_open_ = false;     // the cues are open on the platform
+    // M and S, when the focus is on no text box; true if the key was one of them.
+    bool choiceKey(int code);
+    bool frame_news_ = false;  // the platform learnt a window frame since the last settle
     struct WindowState {
         bool created = false;
         bool visible = false;

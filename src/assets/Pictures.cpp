@@ -16,7 +16,7 @@ namespace {
 struct Entry {
     int width, height;
 };
-constexpr std::array<Entry, 12> kSizes{{{640, 480},
+constexpr std::array<Entry, 15> kSizes{{{640, 480},
                                         {640, 480},
                                         {300, 150},
                                         {660, 300},
@@ -27,7 +27,10 @@ constexpr std::array<Entry, 12> kSizes{{{640, 480},
                                         {270, 60},
                                         {250, 70},
                                         {45, 45},
-                                        {29, 29}}};
+                                        {29, 29},
+                                        {300, 150},
+                                        {660, 300},
+                                        {64, 64}}};
 
 }  // namespace
 
@@ -45,6 +48,12 @@ const forms::Picture& picture(Pic id) {
             pictures[i] = forms::Picture(kSizes[i].width, kSizes[i].height);
     });
     return pictures[i];
+}
+
+const forms::Picture& picture(Pic id, bool symbols) {
+    if (symbols && id == Pic::Isi) return picture(Pic::IsiSymbols);
+    if (symbols && id == Pic::Bakuhatu) return picture(Pic::BakuhatuSymbols);
+    return picture(id);
 }
 
 }  // namespace korvane::assets

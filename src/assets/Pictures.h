@@ -17,10 +17,17 @@ enum class Pic {
     Inazuma1,  // picInazuma(1), horizontal bolt and mask
     Suzi,      // picSuzi, digits and captions
     Nokori,    // picNokori, one remaining strike
-    Icon,      // the window icon
+    Icon,      // the icon drawn as the windows' design has it, 29 by 29
+    // The colour-symbol set: picIsi and picBakuhatu with a small shape on every colour, in the
+    // same cells and with the same masks.
+    IsiSymbols,
+    BakuhatuSymbols,
+    WindowIcon,  // the icon the desktop shows for a window, 64 by 64
 };
 
 // Decoded on first use; a picture that cannot be decoded is black at its designed size.
 const forms::Picture& picture(Pic id);
+// The same, with picIsi and picBakuhatu taken from the symbol set when `symbols`.
+const forms::Picture& picture(Pic id, bool symbols);
 
 }  // namespace korvane::assets

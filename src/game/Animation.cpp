@@ -92,9 +92,9 @@ void combine(uint32_t* __restrict d, const uint32_t* __restrict m, const uint32_
 
 // Frame f of a kind-k burst over the 60 by 60 square at (x, y): the mask with SRCPAINT, then
 // the frame with SRCAND.
-int DrawBurst(forms::Picture& surface, int x, int y, int k, int f) {
+// Both sets of burst sheets share their masks and so their runs.
+int DrawBurst(forms::Picture& surface, const forms::Picture& sheet, int x, int y, int k, int f) {
     static BurstRuns cache;
-    const forms::Picture& sheet = assets::picture(Pic::Bakuhatu);
     const std::vector<Run>* runs = cache.get(sheet, k, f);
     if (!runs || x < 0 || y < 0 || x + kFrame > surface.width() || y + kFrame > surface.height()) {
         // Not a whole frame on the surface: the two copies themselves, which clip.
@@ -133,7 +133,7 @@ void FrmGame::tmrAni_Timer() {
             if (!isAppearing(c) && !isBursting(c)) continue;
             const int k = codeKind(c), f = codeFrame(c);
             if (isAppearing(c)) {
-                m.ApiRet = BitBlt(surface, cellX(x), cellY(y), 30, 30, assets::picture(Pic::Isi),
+                m.ApiRet = BitBlt(surface, cellX(x), cellY(y), 30, 30, app().sheet(Pic::Isi),
                                   30 * (k - 1), 30 * (f - 1), Rop::SrcCopy);
                 if (f > 1) {
                     Board(x, y) = static_cast<int16_t>(c - 1);
@@ -150,7 +150,7 @@ void FrmGame::tmrAni_Timer() {
                 continue;
             }
             // The mask, then the frame, over the 60 by 60 square round the cell.
-            m.ApiRet = DrawBurst(surface, burstX(x), burstY(y), k, f);
+            m.ApiRet = DrawBurst(surface, app().sheet(Pic::Bakuhatu), burstX(x), burstY(y), k, f);
             if (f > 1) {
                 Board(x, y) = static_cast<int16_t>(c - 1);
                 continue;

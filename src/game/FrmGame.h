@@ -31,6 +31,8 @@ class FrmGame : public forms::Form {
     // Ground tile at cell (x, y) / settled block of its code at (x, y), into one surface.
     void PaintGround(forms::Picture& target, int x, int y);
     void PaintBlock(forms::Picture& target, int x, int y, int code);
+    // Paints every settled block again, from the sheet set the player now chose.
+    void RepaintBlocks();
     // Copies the play area from the back buffer onto the visible surface.
     void CopyPlayArea();
 

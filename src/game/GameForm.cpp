@@ -102,8 +102,29 @@ void FrmGame::PaintGround(forms::Picture& target, int x, int y) {
 }
 
 void FrmGame::PaintBlock(forms::Picture& target, int x, int y, int code) {
-    module().ApiRet = BitBlt(target, board::cellX(x), board::cellY(y), 30, 30,
-                             assets::picture(Pic::Isi), 30 * (code - 1), 0, Rop::SrcCopy);
+    module().ApiRet = BitBlt(target, board::cellX(x), board::cellY(y), 30, 30, app_.sheet(Pic::Isi),
+                             30 * (code - 1), 0, Rop::SrcCopy);
+}
+
+void FrmGame::RepaintBlocks() {
+    forms::Picture& surface = picSurface0->image();
+    for (int y = 0; y < board::kSize; ++y)
+        for (int x = 0; x < board::kSize; ++x) {
+            const int code = Board(x, y);
+            if (!board::isSettled(code)) continue;
+            // A cell the visible surface shows as the back buffer holds it takes the new block
+            // on both at once; one with a bolt or a burst over it gets it with the next tick.
+            const int px = board::cellX(x), py = board::cellY(y);
+            bool same = true;
+            for (int j = 0; j < 30 && same; ++j)
+                for (int i = 0; i < 30 && same; ++i)
+                    same = surface.pixel(px + i, py + j) == picSurface1.pixel(px + i, py + j);
+            PaintBlock(picSurface1, x, y, code);
+            if (same)
+                module().ApiRet =
+                    BitBlt(surface, px, py, 30, 30, picSurface1, px, py, Rop::SrcCopy);
+        }
+    picSurface0->Refresh();
 }
 
 void FrmGame::CopyPlayArea() {

@@ -1,4 +1,5 @@
-// korvane-sim [--app-dir DIR] [--seed N] [SCRIPT]: the game over the headless platform.
+// korvane-sim [--app-dir DIR] [--seed N] [--symbols] [--mute] [--calm-title] [SCRIPT]: the game
+// over the headless platform.
 #include <charconv>
 #include <fstream>
 #include <iostream>
@@ -10,45 +11,12 @@
 
 #include "forms/Text.h"
 #include "main/ExeFolder.h"
+#include "main/Options.h"
 #include "sim/Driver.h"
 
 namespace {
 
 using korvane::exeFolder;
-
-int usage() {
-    std::cerr << "usage: korvane-sim [--app-dir DIR] [--seed N] [SCRIPT]\n";
-    return 2;
-}
-
-// The options, from the command line or from a script's first line "#! --seed N".
-struct Options {
-    std::optional<std::string> appDir;
-    std::optional<uint32_t> seed;
-    std::string script;
-};
-
-// Reads options from args; a word that is no option is the script, where one is allowed.
-bool parse(const std::vector<std::string>& args, bool script_allowed, Options& o) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--app-dir" && i + 1 < args.size()) {
-            o.appDir = args[++i];
-        } else if (a == "--seed" && i + 1 < args.size()) {
-            const std::string& s = args[++i];
-            uint32_t v = 0;
-            auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-            if (ec != std::errc() || p != s.data() + s.size()) return false;
-            o.seed = v;
-        } else if (!script_allowed || (!a.empty() && a[0] == '-' && a != "-") ||
-                   !o.script.empty()) {
-            return false;
-        } else {
-            o.script = a;
-        }
-    }
-    return true;
-}
 
 // A stream whose first line, read ahead for its options, is handed out again first.
 class LineAhead : public std::streambuf {
@@ -67,8 +35,9 @@ class LineAhead : public std::streambuf {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options given;
-    if (!parse(std::vector<std::string>(argv + 1, argv + argc), true, given)) return usage();
+    korvane::Options given;
+    if (auto status = korvane::handleOptions(korvane::Program::Driver, argc, argv, given))
+        return *status;
     std::ifstream file;
     std::istream* in = &std::cin;
     if (!given.script.empty() && given.script != "-") {
@@ -83,22 +52,30 @@ int main(int argc, char** argv) {
     // carries its seed; the command line has the last word.
     std::string first;
     const bool has_first = static_cast<bool>(std::getline(*in, first));
-    Options options;
+    korvane::Options options;
     if (has_first && first.rfind("#!", 0) == 0) {
         std::istringstream words(first.substr(2));
         std::vector<std::string> args{std::istream_iterator<std::string>(words), {}};
-        if (!parse(args, false, options)) {
-            std::cerr << "line 1: the options are --app-dir DIR and --seed N\n";
+        std::string error;
+        if (korvane::parseOptions(korvane::Program::Driver, args, false, options, error) !=
+            korvane::Parsed::Run) {
+            std::cerr << "line 1: the options are --app-dir DIR, --seed N, --symbols, --mute "
+                         "and --calm-title\n";
             return 2;
         }
     }
     if (given.appDir) options.appDir = given.appDir;
     if (given.seed) options.seed = given.seed;
+    // A choice made on the command line, in the environment or on the script's first line holds.
+    options.choices.symbols = options.choices.symbols || given.choices.symbols;
+    options.choices.mute = options.choices.mute || given.choices.mute;
+    options.choices.calmTitle = options.choices.calmTitle || given.choices.calmTitle;
     LineAhead ahead(has_first ? first + "\n" : std::string(), in->rdbuf());
     std::istream script(&ahead);
     try {
-        korvane::Driver driver(
-            korvane::AppOptions{options.appDir.value_or(exeFolder()), options.seed});
+        korvane::AppOptions app{options.appDir.value_or(exeFolder()), options.seed};
+        app.choices = options.choices;
+        korvane::Driver driver(app);
         return driver.run(script, std::cout, std::cerr);
     } catch (const korvane::forms::FontError& e) {
         std::cerr << "korvane-sim: " << e.what() << "\n";

@@ -1,4 +1,4 @@
-// korvane [--record FILE]: the game on the real machine.
+// korvane [--record FILE] [--symbols] [--mute] [--calm-title]: the game on the real machine.
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -7,17 +7,13 @@
 #include "app/App.h"
 #include "forms/Text.h"
 #include "main/ExeFolder.h"
+#include "main/Options.h"
 #include "main/Recorder.h"
 #include "platform/sdl/SdlPlatform.h"
 
 namespace {
 
 using korvane::exeFolder;
-
-int usage() {
-    std::cerr << "usage: korvane [--record FILE]\n";
-    return 2;
-}
 
 // Sleeps until the next timer or the next event; nothing runs while nothing happens. Every
 // event and every round of timers brings the windows up to date itself, once.
@@ -30,16 +26,13 @@ void play(korvane::App& app, korvane::SdlPlatform& platform, korvane::Input& inp
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::optional<std::string> record;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--record" && i + 1 < argc && !record)
-            record = argv[++i];
-        else
-            return usage();
-    }
+    korvane::Options given;
+    if (auto status = korvane::handleOptions(korvane::Program::Game, argc, argv, given))
+        return *status;
+    const std::optional<std::string>& record = given.record;
     std::ofstream script;
     korvane::AppOptions options{exeFolder(), std::nullopt};
+    options.choices = given.choices;
     if (record) {
         script.open(*record, std::ios::trunc);
         if (!script) {
@@ -55,7 +48,7 @@ int main(int argc, char** argv) {
         if (!record) {
             play(app, platform, app);
         } else {
-            korvane::Recorder recorder(app, platform, script, *options.seed);
+            korvane::Recorder recorder(app, platform, script, *options.seed, given.choices);
             play(app, platform, recorder);
         }
         return 0;

@@ -85,6 +85,7 @@ void FrmTitle::Form_Load() {
                   forms::Rop::SrcCopy);
     forms::BitBlt(picTitle[1]->image(), 0, 0, 640, 480, assets::picture(assets::Pic::Title1), 0, 0,
                   forms::Rop::SrcCopy);
+    if (app_.choices().calmTitle) CalmFlash(picTitle[1]->image(), picTitle[0]->image());
     picTitle[0]->Refresh();
     picTitle[1]->Refresh();
     ShowModeMenu();
@@ -93,6 +94,22 @@ void FrmTitle::Form_Load() {
 void FrmTitle::Form_Activate() {
     // Back from a game: the picker shows the stage the module holds.
     ShowStageNo();
+}
+
+void FrmTitle::CalmFlash(forms::Picture& lit, const forms::Picture& dark) {
+    // The lit picture moved most of the way back to the dark one: each channel keeps an
+    // eighth of its lift, so the whole picture's mean brightness does too.
+    for (int y = 0; y < lit.height(); ++y)
+        for (int x = 0; x < lit.width(); ++x) {
+            const uint32_t l = lit.pixel(x, y), d = dark.pixel(x, y);
+            uint32_t out = 0;
+            for (int shift : {16, 8, 0}) {
+                const int lc = static_cast<int>(l >> shift & 0xFF);
+                const int dc = static_cast<int>(d >> shift & 0xFF);
+                out |= static_cast<uint32_t>(dc + (lc - dc) / 8) << shift;
+            }
+            lit.setPixel(x, y, out);
+        }
 }
 
 void FrmTitle::Form_Unload() {

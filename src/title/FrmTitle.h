@@ -27,6 +27,9 @@ class FrmTitle : public forms::Form {
     // The stage picker's number, as the module holds it.
     void ShowStageNo();
 
+    // The calm title's flash: `lit` brought down to a dim change over `dark`.
+    static void CalmFlash(forms::Picture& lit, const forms::Picture& dark);
+
     // Which screen the player sees: "flicker", "mode" or "stage".
     std::string menuState() const;
     bool inModeMenu() const { return Label1[0]->Top() == 100; }

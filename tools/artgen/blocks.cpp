@@ -397,6 +397,27 @@ struct Shard {
     bool spark;
 };
 
+// One piece of the block, flying out from the centre with a little jitter.
+Shard debrisShard(const std::vector<Pt>& t, Rng& rng) {
+    Shard s;
+    s.poly = t;
+    s.centroid = {0, 0};
+    for (Pt q : t)
+        s.centroid = s.centroid + q;
+    s.centroid = s.centroid * (1.0 / t.size());
+    Pt off = s.centroid - Pt{15, 15};
+    double l = len(off);
+    Pt dir = l > 0.01 ? off * (1 / l) : Pt{0, -1};
+    double jit = rng.range(-0.45, 0.45);
+    double ca = std::cos(jit), sa = std::sin(jit);
+    s.dir = {dir.x * ca - dir.y * sa, dir.x * sa + dir.y * ca};
+    s.speed = rng.range(0.75, 1.25) * (0.6 + l / 18);
+    s.spin = rng.range(-1.6, 1.6);
+    s.shade = rng.below(3);
+    s.spark = false;
+    return s;
+}
+
 std::vector<Shard> makeShards() {
     Rng rng(777);
     // Jittered 4x4 lattice over the block, split into triangles.
@@ -421,25 +442,8 @@ std::vector<Shard> makeShards() {
                 tris = {{a, b, c}, {a, c, d}};
             else
                 tris = {{a, b, d}, {b, c, d}};
-            for (auto& t : tris) {
-                Shard s;
-                s.poly = t;
-                s.centroid = {0, 0};
-                for (Pt q : t)
-                    s.centroid = s.centroid + q;
-                s.centroid = s.centroid * (1.0 / t.size());
-                Pt off = s.centroid - Pt{15, 15};
-                double l = len(off);
-                Pt dir = l > 0.01 ? off * (1 / l) : Pt{0, -1};
-                double jit = rng.range(-0.45, 0.45);
-                double ca = std::cos(jit), sa = std::sin(jit);
-                s.dir = {dir.x * ca - dir.y * sa, dir.x * sa + dir.y * ca};
-                s.speed = rng.range(0.75, 1.25) * (0.6 + l / 18);
-                s.spin = rng.range(-1.6, 1.6);
-                s.shade = rng.below(3);
-                s.spark = false;
-                shards.push_back(s);
-            }
+            for (auto& t : tris)
+                shards.push_back(debrisShard(t, rng));
         }
     // A few small sparks thrown out ahead of the debris.
     for (int i = 0; i < 8; ++i) {
@@ -546,6 +550,24 @@ void shardPath(cairo_t* cr, const std::vector<Pt>& p) {
     cairo_close_path(cr);
 }
 
+// The mask: every fragment's exact pixel coverage, no antialiasing.
+Image burstMask(const std::vector<std::vector<Pt>>& placed) {
+    Canvas mcv(60, 60);
+    cairo_t* mcr = mcv.cr();
+    cairo_set_antialias(mcr, CAIRO_ANTIALIAS_NONE);
+    cairo_set_source_rgb(mcr, 1, 1, 1);
+    for (const auto& p : placed)
+        if (!p.empty()) {
+            shardPath(mcr, p);
+            cairo_fill(mcr);
+        }
+    Image mask(60, 60);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 60; ++x)
+            mask.set(x, y, mcv.alpha(x, y) > 0.5 ? 0xFFFFFF : 0x000000);
+    return mask;
+}
+
 }  // namespace
 
 Image makeBakuhatu() {
@@ -556,20 +578,7 @@ Image makeBakuhatu() {
         for (const Shard& s : shards)
             placed.push_back(placeShard(s, row));
 
-        // The mask: every fragment's exact pixel coverage, no antialiasing.
-        Canvas mcv(60, 60);
-        cairo_t* mcr = mcv.cr();
-        cairo_set_antialias(mcr, CAIRO_ANTIALIAS_NONE);
-        cairo_set_source_rgb(mcr, 1, 1, 1);
-        for (const auto& p : placed)
-            if (!p.empty()) {
-                shardPath(mcr, p);
-                cairo_fill(mcr);
-            }
-        Image mask(60, 60);
-        for (int y = 0; y < 60; ++y)
-            for (int x = 0; x < 60; ++x)
-                mask.set(x, y, mcv.alpha(x, y) > 0.5 ? 0xFFFFFF : 0x000000);
+        const Image mask = burstMask(placed);
         img.blit(mask, 0, row * 60);
 
         for (int k = 1; k <= 10; ++k) {

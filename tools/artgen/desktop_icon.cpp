@@ -57,18 +57,9 @@ void ellipse(cairo_t* cr, double x, double y, double rx, double ry, double rot) 
     cairo_restore(cr);
 }
 
-// The face in its design space, over whatever ground is already there: a
-// sheared, tilted head with crooked eyes and a gaping mouth, ringed by sparks.
-void paintFace(cairo_t* cr) {
-    const double cx = 14.5, cy = 15;
-    glow(cr, cx, cy, 14, Col{40, 200, 255}, 0.22);
-    cairo_save(cr);
-    cairo_matrix_t shear;
-    cairo_matrix_init(&shear, 1, 0.1, -0.22, 1, 0, 0);
-    cairo_translate(cr, cx, cy);
-    cairo_transform(cr, &shear);
-    cairo_rotate(cr, 0.12);
-    cairo_translate(cr, -cx, -cy);
+// A warped head: a wobbling oval, pulled long at the jaw, sheared and tilted
+// as if seen through a shock, with crooked eyes and a gaping mouth.
+void paintHead(cairo_t* cr, double cx, double cy) {
     cairo_new_path(cr);
     for (int i = 0; i <= 72; ++i) {
         const double a = 2 * kPi * i / 72;
@@ -92,6 +83,10 @@ void paintFace(cairo_t* cr) {
     cairo_set_source_rgb(cr, 0.35, 0.9, 1.0);
     cairo_set_line_width(cr, 0.9);
     cairo_stroke(cr);
+}
+
+// Eyes of different sizes, set crooked, with a cyan glint; the mouth; frown lines.
+void paintFeatures(cairo_t* cr) {
     cairo_set_source_rgb(cr, 0.05, 0.05, 0.1);
     ellipse(cr, 10.8, 12.6, 2.6, 3.3, 0.35);
     cairo_fill(cr);
@@ -112,8 +107,10 @@ void paintFace(cairo_t* cr) {
     cairo_move_to(cr, 16.8, 9.2);
     cairo_line_to(cr, 20.5, 7.8);
     cairo_stroke(cr);
-    cairo_restore(cr);
+}
 
+// Sparks round the head: thin jagged arcs with a faint glow.
+void paintSparks(cairo_t* cr, double cx, double cy) {
     Rng rng(29);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
@@ -151,7 +148,7 @@ void paintIcon(cairo_t* cr, double size) {
     cairo_fill_preserve(cr);
     cairo_clip(cr);
     cairo_scale(cr, size / kDesign, size / kDesign);
-    paintFace(cr);
+    paintIconFace(cr);
 }
 
 bool writePngIcon(const std::string& path, int size) {
@@ -178,6 +175,28 @@ bool writeSvgIcon(const std::string& path) {
 }
 
 }  // namespace
+
+void paintIconFace(cairo_t* cr) {
+    const double cx = 14.5, cy = 15;
+    glow(cr, cx, cy, 14, Col{40, 200, 255}, 0.22);
+    cairo_save(cr);
+    cairo_matrix_t shear;
+    cairo_matrix_init(&shear, 1, 0.1, -0.22, 1, 0, 0);
+    cairo_translate(cr, cx, cy);
+    cairo_transform(cr, &shear);
+    cairo_rotate(cr, 0.12);
+    cairo_translate(cr, -cx, -cy);
+    paintHead(cr, cx, cy);
+    paintFeatures(cr);
+    cairo_restore(cr);
+    paintSparks(cr, cx, cy);
+}
+
+Image makeWindowIcon(int size) {
+    Canvas cv(size, size);
+    paintIcon(cv.cr(), size);
+    return cv.toImage(Col{0, 0, 0});
+}
 
 const std::vector<int>& desktopIconSizes() {
     static const std::vector<int> sizes{32, 48, 64, 128, 256};

@@ -52,6 +52,9 @@ std::vector<Named> paintAll() {
     out.push_back({"picSuzi.png", makeSuzi()});
     out.push_back({"picNokori.png", makeNokori()});
     out.push_back({"icon.png", makeIcon()});
+    out.push_back({"picIsiSymbols.png", addSymbolsToIsi(out[2].img)});
+    out.push_back({"picBakuhatuSymbols.png", addSymbolsToBakuhatu(out[3].img)});
+    out.push_back({"icon64.png", makeWindowIcon(64)});
     return out;
 }
 

@@ -19,6 +19,9 @@ Image makeInazuma(int orientation);  // 0: 60 x 270 vertical, 1: 270 x 60 horizo
 Image makeSuzi();                    // 250 x 70: digits and the two captions
 Image makeNokori();                  // 45 x 45: one remaining strike
 Image makeIcon();                    // 29 x 29: window icon
+// The colour-symbol set: the same sheets with a shape on every colour.
+Image addSymbolsToIsi(const Image& isi);
+Image addSymbolsToBakuhatu(const Image& bakuhatu);
 // Both title pictures: [0] dark, [1] lit by the flash.
 void makeTitles(Image& dark, Image& lit);
 

@@ -215,39 +215,38 @@ int channel(uint32_t p, int ch) {
     return (p >> (16 - 8 * ch)) & 255;
 }
 
-}  // namespace
-
-Image quantize(const Image& src, int maxColours, bool dither, const std::vector<uint32_t>& keep) {
-    std::vector<uint32_t> pixels;
-    pixels.reserve(static_cast<size_t>(src.width()) * src.height());
-    for (int y = 0; y < src.height(); ++y)
-        for (int x = 0; x < src.width(); ++x)
-            pixels.push_back(src.at(x, y));
-
-    // Median cut: split the box with the widest channel range at its median.
-    std::vector<Box> boxes{{0, pixels.size()}};
-    int target = maxColours - static_cast<int>(keep.size());
-    while (static_cast<int>(boxes.size()) < target) {
-        int best = -1, bestRange = 0, bestCh = 0;
-        for (size_t i = 0; i < boxes.size(); ++i) {
-            if (boxes[i].end - boxes[i].begin < 2) continue;
-            for (int ch = 0; ch < 3; ++ch) {
-                int lo = 255, hi = 0;
-                for (size_t k = boxes[i].begin; k < boxes[i].end; ++k) {
-                    int v = channel(pixels[k], ch);
-                    lo = std::min(lo, v);
-                    hi = std::max(hi, v);
-                }
-                // Weight the range by population so busy regions get more colours.
-                int score =
-                    (hi - lo) * static_cast<int>(std::sqrt(double(boxes[i].end - boxes[i].begin)));
-                if (hi > lo && score > bestRange) {
-                    bestRange = score;
-                    best = static_cast<int>(i);
-                    bestCh = ch;
-                }
+// The box with the widest channel range, weighted by population so busy
+// regions get more colours; -1 when no box can be split.
+int widestBox(const std::vector<uint32_t>& pixels, const std::vector<Box>& boxes, int& bestCh) {
+    int best = -1, bestRange = 0;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        if (boxes[i].end - boxes[i].begin < 2) continue;
+        for (int ch = 0; ch < 3; ++ch) {
+            int lo = 255, hi = 0;
+            for (size_t k = boxes[i].begin; k < boxes[i].end; ++k) {
+                int v = channel(pixels[k], ch);
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+            int score =
+                (hi - lo) * static_cast<int>(std::sqrt(double(boxes[i].end - boxes[i].begin)));
+            if (hi > lo && score > bestRange) {
+                bestRange = score;
+                best = static_cast<int>(i);
+                bestCh = ch;
             }
         }
+    }
+    return best;
+}
+
+// Median cut: split the box with the widest channel range at its median,
+// until there are `target` boxes or none can be split.
+std::vector<Box> medianCut(std::vector<uint32_t>& pixels, int target) {
+    std::vector<Box> boxes{{0, pixels.size()}};
+    while (static_cast<int>(boxes.size()) < target) {
+        int bestCh = 0;
+        const int best = widestBox(pixels, boxes, bestCh);
         if (best < 0) break;
         Box b = boxes[best];
         auto first = pixels.begin() + b.begin, last = pixels.begin() + b.end;
@@ -269,7 +268,12 @@ Image quantize(const Image& src, int maxColours, bool dither, const std::vector<
         boxes[best] = Box{b.begin, m};
         boxes.push_back(Box{m, b.end});
     }
+    return boxes;
+}
 
+// The colours to keep, then the mean colour of every box.
+std::vector<Col> paletteOf(const std::vector<uint32_t>& pixels, const std::vector<Box>& boxes,
+                           const std::vector<uint32_t>& keep) {
     std::vector<Col> palette;
     for (uint32_t k : keep)
         palette.push_back(unpack(k));
@@ -283,37 +287,42 @@ Image quantize(const Image& src, int maxColours, bool dither, const std::vector<
         double n = static_cast<double>(b.end - b.begin);
         palette.push_back(unpack(pack(Col{r / n, g / n, bl / n})));
     }
+    return palette;
+}
 
-    auto nearest = [&](Col c) {
-        int best = 0;
-        double bd = 1e18;
-        for (size_t i = 0; i < palette.size(); ++i) {
-            double dr = palette[i].r - c.r, dg = palette[i].g - c.g, db = palette[i].b - c.b;
-            double d = 0.30 * dr * dr + 0.59 * dg * dg + 0.11 * db * db;
-            if (d < bd) {
-                bd = d;
-                best = static_cast<int>(i);
-            }
+int nearestIn(const std::vector<Col>& palette, Col c) {
+    int best = 0;
+    double bd = 1e18;
+    for (size_t i = 0; i < palette.size(); ++i) {
+        double dr = palette[i].r - c.r, dg = palette[i].g - c.g, db = palette[i].b - c.b;
+        double d = 0.30 * dr * dr + 0.59 * dg * dg + 0.11 * db * db;
+        if (d < bd) {
+            bd = d;
+            best = static_cast<int>(i);
         }
-        return best;
-    };
+    }
+    return best;
+}
 
+// Every pixel to its nearest palette colour, with Floyd-Steinberg error
+// diffusion when `dither` is set.
+Image mapToPalette(const Image& src, const std::vector<Col>& palette, bool dither) {
     Image out(src.width(), src.height());
     std::vector<Col> cur(static_cast<size_t>(src.width())), nxt(static_cast<size_t>(src.width()));
+    auto add = [](Col& t, Col e, double k) {
+        t.r += e.r * k;
+        t.g += e.g * k;
+        t.b += e.b * k;
+    };
     for (int y = 0; y < src.height(); ++y) {
         std::fill(nxt.begin(), nxt.end(), Col{});
         for (int x = 0; x < src.width(); ++x) {
             Col c = src.col(x, y);
             if (dither) c = clampCol(Col{c.r + cur[x].r, c.g + cur[x].g, c.b + cur[x].b});
-            Col p = palette[nearest(c)];
+            Col p = palette[nearestIn(palette, c)];
             out.setCol(x, y, p);
             if (!dither) continue;
             Col e{c.r - p.r, c.g - p.g, c.b - p.b};
-            auto add = [](Col& t, Col e, double k) {
-                t.r += e.r * k;
-                t.g += e.g * k;
-                t.b += e.b * k;
-            };
             if (x + 1 < src.width()) add(cur[x + 1], e, 7.0 / 16);
             if (x > 0) add(nxt[x - 1], e, 3.0 / 16);
             add(nxt[x], e, 5.0 / 16);
@@ -322,6 +331,18 @@ Image quantize(const Image& src, int maxColours, bool dither, const std::vector<
         std::swap(cur, nxt);
     }
     return out;
+}
+
+}  // namespace
+
+Image quantize(const Image& src, int maxColours, bool dither, const std::vector<uint32_t>& keep) {
+    std::vector<uint32_t> pixels;
+    pixels.reserve(static_cast<size_t>(src.width()) * src.height());
+    for (int y = 0; y < src.height(); ++y)
+        for (int x = 0; x < src.width(); ++x)
+            pixels.push_back(src.at(x, y));
+    const std::vector<Box> boxes = medianCut(pixels, maxColours - static_cast<int>(keep.size()));
+    return mapToPalette(src, paletteOf(pixels, boxes, keep), dither);
 }
 
 }  // namespace artgen

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "desktop_icon.h"
 #include "pictures.h"
 
 namespace artgen {
@@ -35,10 +36,8 @@ void glassPath(cairo_t* cr) {
     cairo_close_path(cr);
 }
 
-// One bulb drawn upright in a 30 x 45 box: glass at the top (away from the
-// board), screw socket, and the cable running down to the board at y = 45.
-void drawBulb(cairo_t* cr, bool lit) {
-    // Cable: a dark rubber lead with a faint sheen, slightly curved.
+// The cable: a dark rubber lead with a faint sheen, slightly curved.
+void drawCable(cairo_t* cr) {
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     cairo_move_to(cr, 15, 33);
     cairo_curve_to(cr, 15, 37, 13.2, 39, 14, 42);
@@ -49,7 +48,10 @@ void drawBulb(cairo_t* cr, bool lit) {
     cairo_set_source_rgba(cr, 0.62, 0.62, 0.7, 0.7);
     cairo_set_line_width(cr, 1.0);
     cairo_stroke(cr);
+}
 
+// The glow of a lit bulb and the glass.
+void drawGlass(cairo_t* cr, bool lit) {
     if (lit) radialGlow(cr, 15, 13, 17, Col{255, 214, 60}, 0.75);
 
     // Glass.
@@ -73,7 +75,9 @@ void drawBulb(cairo_t* cr, bool lit) {
         cairo_set_source_rgba(cr, 0.6, 0.64, 0.72, 1.0);
     cairo_set_line_width(cr, 1.0);
     cairo_stroke(cr);
+}
 
+void drawFilament(cairo_t* cr, bool lit) {
     // Stem and filament.
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_move_to(cr, 13, 25);
@@ -105,7 +109,10 @@ void drawBulb(cairo_t* cr, bool lit) {
         cairo_set_line_width(cr, 1.0);
         cairo_stroke(cr);
     }
+}
 
+// The reflection on the glass, the screw socket and the cap over the cable.
+void drawSocket(cairo_t* cr, bool lit) {
     // Reflection on the glass.
     cairo_save(cr);
     cairo_translate(cr, 10.3, 8.8);
@@ -139,6 +146,15 @@ void drawBulb(cairo_t* cr, bool lit) {
     cairo_close_path(cr);
     cairo_set_source_rgb(cr, 0.16, 0.16, 0.18);
     cairo_fill(cr);
+}
+
+// One bulb drawn upright in a 30 x 45 box: glass at the top (away from the
+// board), screw socket, and the cable running down to the board at y = 45.
+void drawBulb(cairo_t* cr, bool lit) {
+    drawCable(cr);
+    drawGlass(cr, lit);
+    drawFilament(cr, lit);
+    drawSocket(cr, lit);
 }
 
 // ------------------------------------------------------------------ bolts
@@ -326,94 +342,7 @@ Image makeIcon() {
     cairo_t* cr = cv.cr();
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_paint(cr);
-    const double cx = 14.5, cy = 15;
-    radialGlow(cr, cx, cy, 14, Col{40, 200, 255}, 0.22);
-    // Everything on the face is sheared and tilted, as if seen through a shock.
-    cairo_save(cr);
-    cairo_matrix_t shear;
-    cairo_matrix_init(&shear, 1, 0.1, -0.22, 1, 0, 0);
-    cairo_translate(cr, cx, cy);
-    cairo_transform(cr, &shear);
-    cairo_rotate(cr, 0.12);
-    cairo_translate(cr, -cx, -cy);
-    // A warped head: a wobbling oval, pulled long at the jaw.
-    cairo_new_path(cr);
-    for (int i = 0; i <= 72; ++i) {
-        double a = 2 * kPi * i / 72;
-        double r = 8.4 + 0.9 * std::sin(3 * a + 0.6) + 0.6 * std::sin(5 * a);
-        double sy = std::sin(a) > 0 ? 1.22 : 1.0;
-        double x = cx + r * 0.86 * std::cos(a) + 0.9 * std::sin(2 * a);
-        double y = cy + r * sy * std::sin(a);
-        if (i == 0)
-            cairo_move_to(cr, x, y);
-        else
-            cairo_line_to(cr, x, y);
-    }
-    cairo_close_path(cr);
-    cairo_pattern_t* skin = cairo_pattern_create_radial(cx - 3, cy - 4, 1, cx, cy, 13);
-    cairo_pattern_add_color_stop_rgb(skin, 0, 0.92, 0.95, 0.96);
-    cairo_pattern_add_color_stop_rgb(skin, 0.6, 0.62, 0.7, 0.76);
-    cairo_pattern_add_color_stop_rgb(skin, 1, 0.3, 0.36, 0.46);
-    cairo_set_source(cr, skin);
-    cairo_fill_preserve(cr);
-    cairo_pattern_destroy(skin);
-    cairo_set_source_rgb(cr, 0.35, 0.9, 1.0);
-    cairo_set_line_width(cr, 0.9);
-    cairo_stroke(cr);
-    // Eyes of different sizes, set crooked, with a cyan glint.
-    auto ellipse = [&](double x, double y, double rx, double ry, double rot) {
-        cairo_save(cr);
-        cairo_translate(cr, x, y);
-        cairo_rotate(cr, rot);
-        cairo_scale(cr, rx, ry);
-        cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);
-        cairo_restore(cr);
-    };
-    cairo_set_source_rgb(cr, 0.05, 0.05, 0.1);
-    ellipse(10.8, 12.6, 2.6, 3.3, 0.35);
-    cairo_fill(cr);
-    ellipse(18.6, 11.8, 2.0, 2.5, -0.3);
-    cairo_fill(cr);
-    cairo_set_source_rgb(cr, 0.5, 1.0, 1.0);
-    ellipse(11.2, 13.2, 0.9, 0.9, 0);
-    cairo_fill(cr);
-    ellipse(18.3, 12.2, 0.7, 0.7, 0);
-    cairo_fill(cr);
-    // Gaping, twisted mouth.
-    cairo_set_source_rgb(cr, 0.08, 0.02, 0.06);
-    ellipse(15.6, 20.8, 2.2, 3.6, 0.28);
-    cairo_fill(cr);
-    // Frown lines.
-    cairo_set_source_rgba(cr, 0.2, 0.25, 0.35, 0.8);
-    cairo_set_line_width(cr, 0.8);
-    cairo_move_to(cr, 8.5, 8.8);
-    cairo_line_to(cr, 12.5, 9.6);
-    cairo_move_to(cr, 16.8, 9.2);
-    cairo_line_to(cr, 20.5, 7.8);
-    cairo_stroke(cr);
-    cairo_restore(cr);
-    // Sparks round the head: thin jagged arcs with a faint glow.
-    Rng rng(29);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    for (int i = 0; i < 8; ++i) {
-        double a = 2 * kPi * (i + rng.range(0.0, 0.5)) / 8;
-        double r0 = 10.2 + (std::sin(a) > 0 ? 1.6 : 0.0);
-        std::vector<P2> p;
-        for (int j = 0; j < 4; ++j) {
-            double r = std::min(r0 + j * 1.3, 14.0);
-            double aa = a + (j % 2 ? 0.2 : -0.12);
-            p.push_back({cx + r * std::cos(aa), cy + r * std::sin(aa)});
-        }
-        pathOf(cr, p, false);
-        cairo_set_source_rgba(cr, 0.1, 0.7, 1.0, 0.4);
-        cairo_set_line_width(cr, 1.8);
-        cairo_stroke(cr);
-        pathOf(cr, p, false);
-        cairo_set_source_rgb(cr, 0.55, 0.98, 1.0);
-        cairo_set_line_width(cr, 0.75);
-        cairo_stroke(cr);
-    }
+    paintIconFace(cr);
     return cv.toImage(Col{0, 0, 0});
 }
 

@@ -120,16 +120,11 @@ void splat(cairo_t* cr, double cx, double cy, double r, uint64_t seed) {
     }
 }
 
-}  // namespace
-
-void makeTitles(Image& dark, Image& lit) {
-    Image wall = brickWall();
-
-    // The name, set large in the brush face across the middle.
-    Canvas ink(kW, kH);
-    cairo_t* cr = ink.cr();
-    // One character at a time, each scaled to fill its own box and set a
-    // little crooked, then fattened so the strokes read as a loaded brush.
+// The name, set large in the brush face across the middle: one character
+// at a time, each scaled to fill its own box and set a little crooked, then
+// fattened so the strokes read as a loaded brush. Returns the first
+// character's centre.
+double paintName(cairo_t* cr) {
     const char* chars[4] = {"コ", "ル", "バ", "ネ"};
     const double tilt[4] = {-0.05, 0.03, -0.02, 0.05};
     const double lift[4] = {4, -6, 2, -3};
@@ -156,8 +151,11 @@ void makeTitles(Image& dark, Image& lit) {
         cairo_fill(cr);
         if (i == 0) firstLeft = cxs;
     }
+    return firstLeft;
+}
 
-    // Ink running down: start drips at the lower edges of thick strokes.
+// Ink running down: drips start at the lower edges of thick strokes.
+void paintDrips(cairo_t* cr, const Canvas& ink) {
     Rng rng(31337);
     std::vector<std::pair<int, int>> starts;
     for (int x = 30; x < kW - 30; ++x)
@@ -185,15 +183,12 @@ void makeTitles(Image& dark, Image& lit) {
         cairo_arc(cr, x + sway, y1 + w * 0.2, w * 0.55, 0, 2 * kPi);
         cairo_fill(cr);
     }
+}
 
-    // Two splats: above the first character, and below right of the centre.
-    splat(cr, firstLeft + 6, 112, 21, 501);
-    splat(cr, 438, 392, 25, 502);
-
-    // Compose both pictures: shadow, ink, and a wet sheen on the ink. The flash
-    // pales the wall but not the ink, which stays dark against it, as ink does.
-    Image base = wall;
-    Image flash(kW, kH);
+// Both pictures from the wall and the ink: shadow, ink, and a wet sheen on the
+// ink. The flash pales the wall but not the ink, which stays dark against it,
+// as ink does.
+void composeTitles(const Image& wall, const Canvas& ink, Image& base, Image& flash) {
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) {
             double a = ink.alpha(x, y);
@@ -220,7 +215,22 @@ void makeTitles(Image& dark, Image& lit) {
             f = mix(f, Col{150, 224, 236}, edge * 0.5);
             flash.setCol(x, y, f);
         }
+}
 
+}  // namespace
+
+void makeTitles(Image& dark, Image& lit) {
+    Image wall = brickWall();
+    Canvas ink(kW, kH);
+    cairo_t* cr = ink.cr();
+    const double firstLeft = paintName(cr);
+    paintDrips(cr, ink);
+    // Two splats: above the first character, and below right of the centre.
+    splat(cr, firstLeft + 6, 112, 21, 501);
+    splat(cr, 438, 392, 25, 502);
+    Image base = wall;
+    Image flash(kW, kH);
+    composeTitles(wall, ink, base, flash);
     dark = quantize(base, 256, true);
     lit = quantize(flash, 256, true);
 }

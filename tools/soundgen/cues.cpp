@@ -152,118 +152,127 @@ struct ThunderShape {
     double boomLevel;
 };
 
+// Crack: bright noise, struck hard.
+Buffer crackLayer(const ThunderShape& s, Rng& rng, std::size_t n) {
+    Buffer crack(n, 0.0);
+    Svf hp;
+    Svf lp;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = timeOf(i);
+        const double x = rng.noise();
+        const double hi = hp.process(x, s.crackHighpass, 0.7, kFs).high;
+        const double band = lp.process(hi, s.crackLowpass, 0.7, kFs).low;
+        crack[i] = band * strike(t - 0.002, 0.0008, s.crackDecay);
+    }
+    return crack;
+}
+
+// Crackles: a scatter of short noise bursts, denser and louder early on.
+Buffer crackleLayer(const ThunderShape& s, Rng& rng, std::size_t n) {
+    Buffer crackle(n, 0.0);
+    Buffer raw(n, 0.0);
+    Svf hp;
+    Svf lp;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double x = hp.process(rng.noise(), 600.0, 0.7, kFs).high;
+        raw[i] = lp.process(x, s.crackLowpass, 0.7, kFs).low;
+    }
+    for (int k = 0; k < s.crackles; ++k) {
+        const double start = 0.004 + s.crackleSpan * std::pow(rng.uniform(), 1.6);
+        const double decay = rng.uniform(0.004, 0.018);
+        const double amp = rng.uniform(0.35, 1.0) * (1.0 - 0.6 * start / s.crackleSpan);
+        const std::size_t first = samplesFor(start);
+        const std::size_t last = std::min(n, first + samplesFor(decay * 7.0));
+        for (std::size_t i = first; i < last; ++i) {
+            crackle[i] += amp * raw[i] * strike(timeOf(i) - start, 0.0005, decay);
+        }
+    }
+    return crackle;
+}
+
+// Tearing mid-band: the ragged middle between crack and rumble.
+Buffer tearLayer(Rng& rng, std::size_t n) {
+    Buffer tear(n, 0.0);
+    Svf bp;
+    SmoothRandom flutter(rng, 14.0, kFs);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = timeOf(i);
+        const double fc = sweep(700.0, 220.0, t / 0.6);
+        const double x = bp.process(rng.noise(), fc, 0.9, kFs).band;
+        tear[i] = x * strike(t - 0.004, 0.012, 0.22) * (0.35 + 0.65 * flutter.next());
+    }
+    return tear;
+}
+
+// Rumble: dark noise whose cutoff sinks over time, shaped by slow random
+// swells plus a few distinct rolls, each rising quickly and dying slowly.
+Buffer rumbleLayer(const ThunderShape& s, Rng& rng, std::size_t n, Buffer& swell) {
+    Buffer rumble(n, 0.0);
+    struct Roll {
+        double at;
+        double amp;
+        double rise;
+        double fall;
+    };
+    std::vector<Roll> rolls;
+    for (int k = 0; k < s.rolls; ++k) {
+        const double slot = s.rollSpan / s.rolls;
+        const double at = s.rollStart + slot * (k + rng.uniform(0.1, 0.9));
+        rolls.push_back(
+            {at, rng.uniform(0.45, 1.0), rng.uniform(0.03, 0.07), rng.uniform(0.1, 0.22)});
+    }
+    Svf lp1;
+    Svf lp2;
+    SmoothRandom wander(rng, 5.0, kFs);
+    SmoothRandom grain(rng, 11.0, kFs);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = timeOf(i);
+        const double fc = sweep(s.rumbleCutoffStart, s.rumbleCutoffEnd, t / s.seconds);
+        const double x = lp2.process(lp1.process(rng.noise(), fc, 0.6, kFs).low, fc, 0.6, kFs).low;
+        double roll = 0.0;
+        for (const Roll& r : rolls) {
+            const double d = t - r.at;
+            const double w = d < 0.0 ? r.rise : r.fall;
+            roll += r.amp * std::exp(-0.5 * (d / w) * (d / w));
+        }
+        // The rolls fade more slowly than the bed under them, so late rolls
+        // still stand out as the storm moves off.
+        const double onset = smoothstep(0.0, s.rumbleOnset, t);
+        const double bed =
+            (0.08 + 0.5 * std::pow(wander.next(), 2.5)) * std::exp(-t / s.rumbleDecay);
+        const double rolling = roll * std::exp(-t / (1.6 * s.rumbleDecay));
+        swell[i] = onset * (bed + rolling);
+        rumble[i] = x * swell[i] * (0.8 + 0.2 * grain.next());
+    }
+    return rumble;
+}
+
+// Boom: the deepest part, felt more than heard; it rolls with the rumble
+// but swells in a little later and holds on a little longer.
+Buffer boomLayer(const ThunderShape& s, Rng& rng, const Buffer& swell) {
+    const std::size_t n = swell.size();
+    Buffer boom(n, 0.0);
+    Svf lp1;
+    Svf lp2;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = timeOf(i);
+        const double x =
+            lp2.process(lp1.process(rng.noise(), 75.0, 0.7, kFs).low, 75.0, 0.7, kFs).low;
+        boom[i] = x * smoothstep(0.0, s.rumbleOnset * 1.5, t) * swell[i] *
+                  std::exp(t / (4.0 * s.rumbleDecay));
+    }
+    return boom;
+}
+
 Buffer thunder(const ThunderShape& s) {
     Rng rng(s.seed);
     const std::size_t n = samplesFor(s.seconds);
-
-    // Crack: bright noise, struck hard.
-    Buffer crack(n, 0.0);
-    {
-        Svf hp;
-        Svf lp;
-        for (std::size_t i = 0; i < n; ++i) {
-            const double t = timeOf(i);
-            const double x = rng.noise();
-            const double hi = hp.process(x, s.crackHighpass, 0.7, kFs).high;
-            const double band = lp.process(hi, s.crackLowpass, 0.7, kFs).low;
-            crack[i] = band * strike(t - 0.002, 0.0008, s.crackDecay);
-        }
-    }
-
-    // Crackles: a scatter of short noise bursts, denser and louder early on.
-    Buffer crackle(n, 0.0);
-    {
-        Buffer raw(n, 0.0);
-        Svf hp;
-        Svf lp;
-        for (std::size_t i = 0; i < n; ++i) {
-            const double x = hp.process(rng.noise(), 600.0, 0.7, kFs).high;
-            raw[i] = lp.process(x, s.crackLowpass, 0.7, kFs).low;
-        }
-        for (int k = 0; k < s.crackles; ++k) {
-            const double start = 0.004 + s.crackleSpan * std::pow(rng.uniform(), 1.6);
-            const double decay = rng.uniform(0.004, 0.018);
-            const double amp = rng.uniform(0.35, 1.0) * (1.0 - 0.6 * start / s.crackleSpan);
-            const std::size_t first = samplesFor(start);
-            const std::size_t last = std::min(n, first + samplesFor(decay * 7.0));
-            for (std::size_t i = first; i < last; ++i) {
-                crackle[i] += amp * raw[i] * strike(timeOf(i) - start, 0.0005, decay);
-            }
-        }
-    }
-
-    // Tearing mid-band: the ragged middle between crack and rumble.
-    Buffer tear(n, 0.0);
-    {
-        Svf bp;
-        SmoothRandom flutter(rng, 14.0, kFs);
-        for (std::size_t i = 0; i < n; ++i) {
-            const double t = timeOf(i);
-            const double fc = sweep(700.0, 220.0, t / 0.6);
-            const double x = bp.process(rng.noise(), fc, 0.9, kFs).band;
-            tear[i] = x * strike(t - 0.004, 0.012, 0.22) * (0.35 + 0.65 * flutter.next());
-        }
-    }
-
-    // Rumble: dark noise whose cutoff sinks over time, shaped by slow random
-    // swells plus a few distinct rolls, each rising quickly and dying slowly.
-    Buffer rumble(n, 0.0);
+    Buffer crack = crackLayer(s, rng, n);
+    Buffer crackle = crackleLayer(s, rng, n);
+    Buffer tear = tearLayer(rng, n);
     Buffer swell(n, 0.0);  // the rumble's loudness over time, shared with the boom
-    {
-        struct Roll {
-            double at;
-            double amp;
-            double rise;
-            double fall;
-        };
-        std::vector<Roll> rolls;
-        for (int k = 0; k < s.rolls; ++k) {
-            const double slot = s.rollSpan / s.rolls;
-            const double at = s.rollStart + slot * (k + rng.uniform(0.1, 0.9));
-            rolls.push_back(
-                {at, rng.uniform(0.45, 1.0), rng.uniform(0.03, 0.07), rng.uniform(0.1, 0.22)});
-        }
-        Svf lp1;
-        Svf lp2;
-        SmoothRandom wander(rng, 5.0, kFs);
-        SmoothRandom grain(rng, 11.0, kFs);
-        for (std::size_t i = 0; i < n; ++i) {
-            const double t = timeOf(i);
-            const double fc = sweep(s.rumbleCutoffStart, s.rumbleCutoffEnd, t / s.seconds);
-            const double x =
-                lp2.process(lp1.process(rng.noise(), fc, 0.6, kFs).low, fc, 0.6, kFs).low;
-            double roll = 0.0;
-            for (const Roll& r : rolls) {
-                const double d = t - r.at;
-                const double w = d < 0.0 ? r.rise : r.fall;
-                roll += r.amp * std::exp(-0.5 * (d / w) * (d / w));
-            }
-            // The rolls fade more slowly than the bed under them, so late rolls
-            // still stand out as the storm moves off.
-            const double onset = smoothstep(0.0, s.rumbleOnset, t);
-            const double bed =
-                (0.08 + 0.5 * std::pow(wander.next(), 2.5)) * std::exp(-t / s.rumbleDecay);
-            const double rolling = roll * std::exp(-t / (1.6 * s.rumbleDecay));
-            swell[i] = onset * (bed + rolling);
-            rumble[i] = x * swell[i] * (0.8 + 0.2 * grain.next());
-        }
-    }
-
-    // Boom: the deepest part, felt more than heard; it rolls with the rumble
-    // but swells in a little later and holds on a little longer.
-    Buffer boom(n, 0.0);
-    {
-        Svf lp1;
-        Svf lp2;
-        for (std::size_t i = 0; i < n; ++i) {
-            const double t = timeOf(i);
-            const double x =
-                lp2.process(lp1.process(rng.noise(), 75.0, 0.7, kFs).low, 75.0, 0.7, kFs).low;
-            boom[i] = x * smoothstep(0.0, s.rumbleOnset * 1.5, t) * swell[i] *
-                      std::exp(t / (4.0 * s.rumbleDecay));
-        }
-    }
-
+    Buffer rumble = rumbleLayer(s, rng, n, swell);
+    Buffer boom = boomLayer(s, rng, swell);
     for (Buffer* b : {&crack, &crackle, &tear, &rumble, &boom}) {
         normalise(*b, 1.0);
     }
@@ -324,61 +333,62 @@ std::vector<std::int16_t> makeTitle() {
 
 // ------------------------------------------------------------------ burst
 
-std::vector<std::int16_t> makeBreak() {
-    Rng rng(0xB4EA6ULL);
-    const double seconds = 0.5;
-    const std::size_t n = samplesFor(seconds);
+namespace {
 
-    // Crack: a hard, bright snap with a couple of follow-up splinters.
+// Crack: a hard, bright snap with a couple of follow-up splinters.
+Buffer breakCrack(Rng& rng, std::size_t n) {
     Buffer crack(n, 0.0);
-    {
-        Svf hp;
-        Svf lp;
-        const std::array<double, 4> at{0.001, 0.009, 0.017, 0.031};
-        const std::array<double, 4> amp{1.0, 0.55, 0.35, 0.25};
-        const std::array<double, 4> decay{0.011, 0.005, 0.004, 0.006};
-        for (std::size_t i = 0; i < n; ++i) {
-            const double t = timeOf(i);
-            const double x =
-                lp.process(hp.process(rng.noise(), 1800.0, 0.7, kFs).high, 6500.0, 0.7, kFs).low;
-            double e = 0.0;
-            for (std::size_t k = 0; k < at.size(); ++k) {
-                e += amp[k] * strike(t - at[k], 0.0004, decay[k]);
-            }
-            crack[i] = x * e;
+    Svf hp;
+    Svf lp;
+    const std::array<double, 4> at{0.001, 0.009, 0.017, 0.031};
+    const std::array<double, 4> amp{1.0, 0.55, 0.35, 0.25};
+    const std::array<double, 4> decay{0.011, 0.005, 0.004, 0.006};
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = timeOf(i);
+        const double x =
+            lp.process(hp.process(rng.noise(), 1800.0, 0.7, kFs).high, 6500.0, 0.7, kFs).low;
+        double e = 0.0;
+        for (std::size_t k = 0; k < at.size(); ++k) {
+            e += amp[k] * strike(t - at[k], 0.0004, decay[k]);
         }
+        crack[i] = x * e;
     }
+    return crack;
+}
 
-    // Thump: the body of the burst, a quick falling sine.
+// Thump: the body of the burst, a quick falling sine.
+Buffer breakThump(std::size_t n) {
     Buffer thump(n, 0.0);
-    {
-        double phase = 0.0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const double t = timeOf(i);
-            phase += kTwoPi * sweep(190.0, 65.0, t / 0.07) / kFs;
-            thump[i] = std::sin(phase) * strike(t - 0.001, 0.001, 0.06);
-        }
+    double phase = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = timeOf(i);
+        phase += kTwoPi * sweep(190.0, 65.0, t / 0.07) / kFs;
+        thump[i] = std::sin(phase) * strike(t - 0.001, 0.001, 0.06);
     }
+    return thump;
+}
 
-    // Ring: inharmonic glass modes struck by the crack.
+// Ring: inharmonic glass modes struck by the crack.
+Buffer breakRing(Rng& rng, std::size_t n) {
     Buffer ring(n, 0.0);
-    {
-        // The modes stop below 8 kHz: higher ones only make it shrill.
-        const double f0 = 1400.0;
-        const std::array<double, 4> ratio{1.0, 2.32, 3.41, 4.25};
-        const std::array<double, 4> amp{1.0, 0.75, 0.5, 0.3};
-        const std::array<double, 4> decay{0.18, 0.13, 0.09, 0.06};
-        for (std::size_t k = 0; k < ratio.size(); ++k) {
-            const double f = f0 * ratio[k];
-            const double ph = rng.uniform(0.0, kTwoPi);
-            for (std::size_t i = 0; i < n; ++i) {
-                const double t = timeOf(i) - 0.002;
-                ring[i] += amp[k] * std::sin(kTwoPi * f * t + ph) * strike(t, 0.0005, decay[k]);
-            }
+    // The modes stop below 8 kHz: higher ones only make it shrill.
+    const double f0 = 1400.0;
+    const std::array<double, 4> ratio{1.0, 2.32, 3.41, 4.25};
+    const std::array<double, 4> amp{1.0, 0.75, 0.5, 0.3};
+    const std::array<double, 4> decay{0.18, 0.13, 0.09, 0.06};
+    for (std::size_t k = 0; k < ratio.size(); ++k) {
+        const double f = f0 * ratio[k];
+        const double ph = rng.uniform(0.0, kTwoPi);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double t = timeOf(i) - 0.002;
+            ring[i] += amp[k] * std::sin(kTwoPi * f * t + ph) * strike(t, 0.0005, decay[k]);
         }
     }
+    return ring;
+}
 
-    // Sparkle: tiny glassy grains flying off, thick at first, thinning out.
+// Sparkle: tiny glassy grains flying off, thick at first, thinning out.
+Buffer breakSparkle(Rng& rng, std::size_t n) {
     Buffer sparkle(n, 0.0);
     for (int g = 0; g < 80; ++g) {
         const double start = 0.004 + 0.34 * std::pow(rng.uniform(), 2.0);
@@ -397,19 +407,33 @@ std::vector<std::int16_t> makeBreak() {
             sparkle[i] += amp * tone * strike(t, 0.0004, decay);
         }
     }
+    return sparkle;
+}
 
-    // Shatter hiss: high noise, gritty, under the grains.
+// Shatter hiss: high noise, gritty, under the grains.
+Buffer breakHiss(Rng& rng, std::size_t n) {
     Buffer hiss(n, 0.0);
-    {
-        Svf bp;
-        SmoothRandom grit(rng, 45.0, kFs);
-        for (std::size_t i = 0; i < n; ++i) {
-            const double t = timeOf(i);
-            const double x = bp.process(rng.noise(), 4200.0, 1.2, kFs).band;
-            hiss[i] = x * strike(t - 0.002, 0.001, 0.06) * std::pow(grit.next(), 2.0);
-        }
+    Svf bp;
+    SmoothRandom grit(rng, 45.0, kFs);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = timeOf(i);
+        const double x = bp.process(rng.noise(), 4200.0, 1.2, kFs).band;
+        hiss[i] = x * strike(t - 0.002, 0.001, 0.06) * std::pow(grit.next(), 2.0);
     }
+    return hiss;
+}
 
+}  // namespace
+
+std::vector<std::int16_t> makeBreak() {
+    Rng rng(0xB4EA6ULL);
+    const double seconds = 0.5;
+    const std::size_t n = samplesFor(seconds);
+    Buffer crack = breakCrack(rng, n);
+    Buffer thump = breakThump(n);
+    Buffer ring = breakRing(rng, n);
+    Buffer sparkle = breakSparkle(rng, n);
+    Buffer hiss = breakHiss(rng, n);
     for (Buffer* b : {&crack, &thump, &ring, &sparkle, &hiss}) {
         normalise(*b, 1.0);
     }
@@ -495,6 +519,27 @@ std::vector<std::int16_t> makeOku() {
 
 // --------------------------------------------------------------- shimmer
 
+namespace {
+
+// Soft glints near the top of the sweep.
+void addGlints(Buffer& out, Rng& rng) {
+    const std::size_t n = out.size();
+    for (int g = 0; g < 16; ++g) {
+        const double start = rng.uniform(0.12, 0.42);
+        const double f = rng.logUniform(2000.0, 4200.0);
+        const double decay = rng.uniform(0.01, 0.03);
+        const double a = 0.07 * rng.uniform(0.5, 1.0) * (start / 0.42);
+        const std::size_t first = samplesFor(start);
+        const std::size_t last = std::min(n, first + samplesFor(decay * 8.0));
+        for (std::size_t i = first; i < last; ++i) {
+            const double t = timeOf(i) - start;
+            out[i] += a * std::sin(kTwoPi * f * t) * strike(t, 0.001, decay);
+        }
+    }
+}
+
+}  // namespace
+
 std::vector<std::int16_t> makeLoad() {
     Rng rng(0x10ADULL);
     const double seconds = 0.55;
@@ -535,19 +580,7 @@ std::vector<std::int16_t> makeLoad() {
         out[i] = x * trem * env;
     }
 
-    // Soft glints near the top of the sweep.
-    for (int g = 0; g < 16; ++g) {
-        const double start = rng.uniform(0.12, 0.42);
-        const double f = rng.logUniform(2000.0, 4200.0);
-        const double decay = rng.uniform(0.01, 0.03);
-        const double a = 0.07 * rng.uniform(0.5, 1.0) * (start / 0.42);
-        const std::size_t first = samplesFor(start);
-        const std::size_t last = std::min(n, first + samplesFor(decay * 8.0));
-        for (std::size_t i = first; i < last; ++i) {
-            const double t = timeOf(i) - start;
-            out[i] += a * std::sin(kTwoPi * f * t) * strike(t, 0.001, decay);
-        }
-    }
+    addGlints(out, rng);
 
     // A short echo gives it some air; a gentle low-pass takes the edge off.
     const std::size_t delay = samplesFor(0.045);

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The real game muted opens no audio device: under SDL's disk audio driver, a muted title (whose
+# flash would play the thunder) writes no sound file, and the same title unmuted does.
+# usage: mute_xvfb.sh PATH/TO/korvane
+set -euo pipefail
+
+game=${1:?usage: mute_xvfb.sh PATH/TO/korvane}
+[[ -x "$game" ]] || { echo "FAIL: $game is not an executable" >&2; exit 1; }
+
+work=$(mktemp -d)
+xvfb_pid=""
+game_pid=""
+
+cleanup() {
+    if [[ -n "$game_pid" ]] && kill -0 "$game_pid" 2>/dev/null; then
+        kill -KILL "$game_pid" 2>/dev/null || true
+        wait "$game_pid" 2>/dev/null || true
+    fi
+    if [[ -n "$xvfb_pid" ]] && kill -0 "$xvfb_pid" 2>/dev/null; then
+        kill -TERM "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    [[ -s "$work/game.log" ]] && cat "$work/game.log" >&2
+    exit 1
+}
+
+Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp -noreset \
+    5>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [[ -s "$work/display" ]] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
+    sleep 0.1
+done
+[[ -s "$work/display" ]] || fail "Xvfb named no display within 10 s"
+export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+
+# Plays the title for a few seconds (its flash, at 1.2 s, plays the thunder) with the disk
+# audio driver writing to FILE; then ends the game. The rest of the arguments go to the game,
+# or are VAR=value settings when they hold a '='.
+play() {
+    local file=$1
+    shift
+    local env_args=() game_args=()
+    for a in "$@"; do
+        if [[ $a == *=* ]]; then env_args+=("$a"); else game_args+=("$a"); fi
+    done
+    env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$file" "${env_args[@]}" \
+        "$game" "${game_args[@]}" >"$work/game.log" 2>&1 &
+    game_pid=$!
+    timeout 20 xdotool search --sync --onlyvisible --name '^Korvane$' >/dev/null ||
+        fail "no visible window named Korvane within 20 s"
+    sleep 4
+    kill -TERM "$game_pid"
+    wait "$game_pid" 2>/dev/null || true
+    game_pid=""
+}
+
+size() { [[ -e $1 ]] && stat -c %s "$1" || echo 0; }
+
+play "$work/plain.raw"
+[[ $(size "$work/plain.raw") -gt 0 ]] || fail "unmuted, the disk audio driver wrote nothing"
+play "$work/mute.raw" --mute
+[[ $(size "$work/mute.raw") -eq 0 ]] || fail "--mute: $(size "$work/mute.raw") bytes of sound"
+play "$work/env.raw" KORVANE_MUTE=1
+[[ $(size "$work/env.raw") -eq 0 ]] || fail "KORVANE_MUTE=1: $(size "$work/env.raw") bytes of sound"
+echo "PASS: unmuted $(size "$work/plain.raw") bytes of sound; --mute and KORVANE_MUTE=1 none"
