@@ -41,12 +41,14 @@ const std::vector<std::vector<const char*>> kMigrations = {
         "  SELECT e.id, e.created INTO entry_id, entry_created FROM entries e"
         "   WHERE e.score = p_score AND e.name = p_name AND e.created >= p_now - p_window"
         "   ORDER BY e.id DESC LIMIT 1;"
-        "  IF NOT FOUND THEN"
+        // The rank first: an entry of the same score is not above it, and the count's lock
+        // is then held for the insert alone.
+        "  SELECT 1 + count(*) INTO entry_rank FROM entries e WHERE e.score > p_score;"
+        "  IF entry_id IS NULL THEN"
         "   INSERT INTO entries (score, name, created) VALUES (p_score, p_name, p_now)"
         "    RETURNING entries.id, entries.created INTO entry_id, entry_created;"
         "   UPDATE entry_count SET n = n + 1;"
         "  END IF;"
-        "  SELECT 1 + count(*) INTO entry_rank FROM entries e WHERE e.score > p_score;"
         " END $$",
         // At most per_minute entry requests from one address in the last minute, on the
         // database's clock. The lock on the address makes the count and the new row one step
