@@ -1,5 +1,7 @@
 #include "PgStore.h"
 
+#include <poll.h>
+
 #include <initializer_list>
 
 namespace korvane::ranking {
@@ -149,6 +151,12 @@ std::string PgStore::describe(const std::string& db) {
 class PgStore::Lease {
   public:
     explicit Lease(PgStore& store) : store_(store), c_(store.take()) {
+        // An idle session is sent nothing, unless the database ended it (a restart, a
+        // terminated backend): then it has said so and closed, and is made again.
+        if (c_->ready) {
+            pollfd p{PQsocket(c_->pg), POLLIN, 0};
+            if (PQstatus(c_->pg) != CONNECTION_OK || poll(&p, 1, 0) != 0) c_->ready = false;
+        }
         if (c_->ready) return;
         try {
             store_.connect(*c_);
@@ -278,6 +286,22 @@ void PgStore::giveBack(Conn* c) {
     freed_.notify_one();
 }
 
+// For a statement that may run twice: when the connection turns out lost (the database
+// restarted, the network failed), once more on a connection made again, so that a restart of
+// the database costs no page. An entry is not run twice: whether a lost one was committed is
+// not known.
+template <class F>
+auto PgStore::retried(F f) {
+    for (int attempt = 0;; ++attempt) {
+        Lease pg(*this);
+        try {
+            return f(pg.get());
+        } catch (const StoreError&) {
+            if (attempt > 0 || PQstatus(pg.get()) == CONNECTION_OK) throw;
+        }
+    }
+}
+
 Row PgStore::add(const Entry& entry, int64_t now, int64_t window) {
     const std::string score = std::to_string(entry.score), at = std::to_string(now),
                       win = std::to_string(window);
@@ -296,8 +320,7 @@ Row PgStore::add(const Entry& entry, int64_t now, int64_t window) {
 
 std::vector<Row> PgStore::top(int limit) {
     const std::string n = std::to_string(limit);
-    Lease pg(*this);
-    const Result r = execPrepared(pg.get(), "top", {n.c_str()});
+    const Result r = retried([&](PGconn* pg) { return execPrepared(pg, "top", {n.c_str()}); });
     std::vector<Row> rows;
     for (int i = 0; i < PQntuples(r.get()); ++i) {
         Row row;
@@ -315,8 +338,7 @@ std::vector<Row> PgStore::top(int limit) {
 }
 
 int64_t PgStore::count() {
-    Lease pg(*this);
-    const Result r = execPrepared(pg.get(), "count", {});
+    const Result r = retried([&](PGconn* pg) { return execPrepared(pg, "count", {}); });
     if (PQntuples(r.get()) != 1) throw StoreError("cannot count the entries: no row");
     return toInt(r.get(), 0, 0);
 }
@@ -324,8 +346,9 @@ int64_t PgStore::count() {
 bool PgStore::allow(const std::string& address, int perMinute) {
     if (perMinute <= 0) return true;
     const std::string n = std::to_string(perMinute);
-    Lease pg(*this);
-    const Result r = execPrepared(pg.get(), "allow", {address.c_str(), n.c_str()});
+    const Result r = retried([&](PGconn* pg) {
+        return execPrepared(pg, "allow", {address.c_str(), n.c_str()});
+    });
     return PQntuples(r.get()) == 1 && PQgetvalue(r.get(), 0, 0)[0] == 't';
 }
 

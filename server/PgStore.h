@@ -50,6 +50,8 @@ class PgStore {
     void prepareAll(Conn& c);
     Conn* take();
     void giveBack(Conn* c);
+    template <class F>
+    auto retried(F f);
 
     std::string connection_, where_;
     std::mutex mutex_;
