@@ -54,6 +54,18 @@ TEST(RankingEntry, AcceptsOnlyWhatTheGameSends) {
         {"control character", entryQuery(1, "a%0Ab"), false, 0, ""},
         {"DEL", entryQuery(1, "a%7F"), false, 0, ""},
         {"C1 control", entryQuery(1, "a%C2%85"), false, 0, ""},
+        {"inner and outer spaces", entryQuery(1, "%20a%20b%20"), true, 1, " a b "},
+        {"emoji", entryQuery(1, "%F0%9F%98%80"), true, 1, "😀"},
+        {"only spaces", entryQuery(1, "%20%20"), false, 0, ""},
+        {"only an ideographic space", entryQuery(1, "%E3%80%80"), false, 0, ""},
+        {"only a Hangul filler", entryQuery(1, "%E3%85%A4"), false, 0, ""},
+        {"right-to-left override", entryQuery(1, "abc%E2%80%AEdef"), false, 0, ""},
+        {"only zero-width spaces", entryQuery(1, "%E2%80%8B%E2%80%8B"), false, 0, ""},
+        {"zero-width joiner", entryQuery(1, "a%E2%80%8Db"), false, 0, ""},
+        {"left-to-right isolate", entryQuery(1, "%E2%81%A6x"), false, 0, ""},
+        {"byte order mark", entryQuery(1, "%EF%BB%BFx"), false, 0, ""},
+        {"soft hyphen", entryQuery(1, "a%C2%ADb"), false, 0, ""},
+        {"tag character", entryQuery(1, "x%F3%A0%80%81"), false, 0, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
