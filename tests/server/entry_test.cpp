@@ -97,11 +97,15 @@ TEST(RankingPages, EscapeNames) {
               "&lt;script&gt;a&amp;&#39;&quot;&lt;/script&gt;");
     EXPECT_EQ(jsonEscape("a\"\\<\n日"), "a\\\"\\\\\\u003c\\u000a日");
     Row r{1, 1, "<b>x</b>", 5, 0};
-    const std::string page = rankingPage({r}, r, 1, "/r.css");
+    const std::string page = rankingPage({r}, r, {}, 1, PageLinks{"/r", "/r.css", "/r.json", ""});
     EXPECT_EQ(page.find("<b>"), std::string::npos);
     EXPECT_NE(page.find("&lt;b&gt;x&lt;/b&gt;"), std::string::npos);
     EXPECT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos);
+    EXPECT_NE(page.find("<html lang=\"en\">"), std::string::npos);
     EXPECT_EQ(pageDate(0), "1970-01-01 00:00 UTC");
+    for (auto [n, text] : std::vector<std::pair<int64_t, std::string>>{
+             {0, "0"}, {999, "999"}, {1000, "1,000"}, {2147483647, "2,147,483,647"}})
+        EXPECT_EQ(groupDigits(n), text);
     EXPECT_EQ(isoDate(86399), "1970-01-01T23:59:59Z");
 }
 
