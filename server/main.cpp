@@ -5,17 +5,13 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "Entry.h"
 #include "Http.h"
-#include "Pages.h"
 #include "RateLimit.h"
 #include "Site.h"
 #include "StaticFiles.h"

@@ -242,6 +242,10 @@ TEST_F(RankingServer, StartsWithTheGamesSettingsAndRefusesBadOptions) {
     }
     EXPECT_EQ(runProgram({KORVANE_RANKING_BIN, "--db", dir_ / "no/such/folder.sqlite"}, out, err),
               1);
+    EXPECT_EQ(
+        runProgram({KORVANE_RANKING_BIN, "--db", db(), "--web", dir_ / "no-such-folder"}, out, err),
+        1);
+    EXPECT_NE(readFile(err).find("no-such-folder"), std::string::npos);
 }
 
 }  // namespace
