@@ -264,6 +264,22 @@ void PgStore::prepareAll(Conn& c) {
         {"top", "SELECT id, name, score, created FROM entries ORDER BY score DESC, id LIMIT $1", 1},
         {"count", "SELECT n FROM entry_count", 0},
         {"allow", "SELECT korvane_allow($1, $2)", 2},
+        // An entry, and its neighbours in the table's order (higher score first, the earlier
+        // entry first), each with its own rank.
+        {"find",
+         "SELECT id, name, score, created, (SELECT 1 + count(*) FROM entries e"
+         " WHERE e.score > x.score) FROM entries x WHERE id = $1",
+         1},
+        {"above",
+         "SELECT id, name, score, created, (SELECT 1 + count(*) FROM entries e"
+         " WHERE e.score > x.score) FROM entries x WHERE score > $1 OR (score = $1 AND id < $2)"
+         " ORDER BY score, id DESC LIMIT $3",
+         3},
+        {"below",
+         "SELECT id, name, score, created, (SELECT 1 + count(*) FROM entries e"
+         " WHERE e.score > x.score) FROM entries x WHERE score < $1 OR (score = $1 AND id > $2)"
+         " ORDER BY score DESC, id LIMIT $3",
+         3},
     };
     for (const auto& s : statements)
         check(c.pg, PQprepare(c.pg, s.name, s.sql, s.params, nullptr), s.name);
@@ -350,6 +366,45 @@ bool PgStore::allow(const std::string& address, int perMinute) {
         return execPrepared(pg, "allow", {address.c_str(), n.c_str()});
     });
     return PQntuples(r.get()) == 1 && PQgetvalue(r.get(), 0, 0)[0] == 't';
+}
+
+// Rows of a statement that selects id, name, score, created and the rank.
+std::vector<Row> PgStore::rankedRows(const PGresult* r) {
+    std::vector<Row> rows;
+    for (int i = 0; i < PQntuples(r); ++i) {
+        Row row;
+        row.id = toInt(r, i, 0);
+        row.name.assign(PQgetvalue(r, i, 1), static_cast<size_t>(PQgetlength(r, i, 1)));
+        row.score = static_cast<int32_t>(toInt(r, i, 2));
+        row.created = toInt(r, i, 3);
+        row.rank = toInt(r, i, 4);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::optional<Row> PgStore::find(int64_t id) {
+    const std::string key = std::to_string(id);
+    const Result r = retried([&](PGconn* pg) { return execPrepared(pg, "find", {key.c_str()}); });
+    std::vector<Row> rows = rankedRows(r.get());
+    if (rows.empty()) return std::nullopt;
+    return rows.front();
+}
+
+std::vector<Row> PgStore::around(const Row& row, int each) {
+    const std::string score = std::to_string(row.score), id = std::to_string(row.id),
+                      n = std::to_string(each);
+    const auto near = [&](const char* which) {
+        const Result r = retried([&](PGconn* pg) {
+            return execPrepared(pg, which, {score.c_str(), id.c_str(), n.c_str()});
+        });
+        return rankedRows(r.get());
+    };
+    const std::vector<Row> above = near("above"), below = near("below");
+    std::vector<Row> rows(above.rbegin(), above.rend());
+    rows.push_back(row);
+    rows.insert(rows.end(), below.begin(), below.end());
+    return rows;
 }
 
 }  // namespace korvane::ranking
