@@ -35,4 +35,9 @@ std::string percentDecode(std::string_view text);
 // or -1 if the bytes are not valid UTF-8 or hold a control character (C0, DEL, C1).
 int countNameChars(std::string_view text);
 
+// Why a decoded name cannot be stored, for the player, or empty if it can: it must be valid
+// UTF-8 of at most 20 characters without control or format characters (Unicode Cf: direction
+// overrides, zero-width characters), and unless empty (an anonymous entry) show something.
+std::string nameProblem(std::string_view name);
+
 }  // namespace korvane::ranking

@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace korvane::ranking {
@@ -19,7 +20,7 @@ std::string formatDate(int64_t seconds, const char* format) {
 
 std::string head(const std::string& title, const std::string& stylePath) {
     std::string h =
-        "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
     h += htmlEscape(title);
     h += "</title>\n";
@@ -35,10 +36,37 @@ std::string displayName(const std::string& name) {
 
 std::string tableRow(const Row& r, bool mine) {
     std::string s = mine ? "<tr class=\"mine\" id=\"mine\">" : "<tr>";
-    s += "<td class=\"rank\">" + std::to_string(r.rank) + "</td><td class=\"name\">" +
-         displayName(r.name) + "</td><td class=\"score\">" + std::to_string(r.score) +
+    s += "<td class=\"rank\">" + groupDigits(r.rank) + "</td><td class=\"name\">" +
+         displayName(r.name) + "</td><td class=\"score\">" + groupDigits(r.score) +
          "</td><td class=\"date\">" + pageDate(r.created) + "</td></tr>\n";
     return s;
+}
+
+std::string navigation(const PageLinks& links) {
+    std::string n = "<nav><a href=\"" + htmlEscape(links.table) +
+                    "\">The full table</a> <a href=\"" + htmlEscape(links.json) +
+                    "\">The table as JSON</a>";
+    if (!links.game.empty()) n += " <a href=\"" + htmlEscape(links.game) + "\">Play Korvane</a>";
+    return n + "</nav>\n";
+}
+
+// The rows around an entry below the best, after a gap row, without those already shown.
+std::string rowsBelowTheBest(const std::vector<Row>& top, const Row& mine,
+                             const std::vector<Row>& around) {
+    std::string s = "<tbody class=\"around\">\n";
+    bool gap = true;
+    for (const Row& r : around) {
+        const bool shown =
+            std::any_of(top.begin(), top.end(), [&](const Row& t) { return t.id == r.id; });
+        if (shown) {
+            gap = false;  // the rows join the best without a gap
+            continue;
+        }
+        if (gap) s += "<tr class=\"gap\"><td colspan=\"4\">&#8942;</td></tr>\n";
+        gap = false;
+        s += tableRow(r, r.id == mine.id);
+    }
+    return s + "</tbody>\n";
 }
 
 }  // namespace
@@ -96,28 +124,38 @@ std::string isoDate(int64_t seconds) {
     return formatDate(seconds, "%Y-%m-%dT%H:%M:%SZ");
 }
 
-std::string rankingPage(const std::vector<Row>& top, const std::optional<Row>& mine, int64_t total,
-                        const std::string& stylePath) {
-    std::string p = head("Korvane ranking", stylePath);
-    p += "<h1>Korvane ranking</h1>\n";
-    bool mineShown = false;
-    if (mine) {
-        p += "<p class=\"result\">Your score " + std::to_string(mine->score) + " is number " +
-             std::to_string(mine->rank) + " of " + std::to_string(total) + ".</p>\n";
+std::string groupDigits(int64_t n) {
+    std::string digits = std::to_string(n < 0 ? -n : n), out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
     }
+    return n < 0 ? "-" + out : out;
+}
+
+std::string rankingPage(const std::vector<Row>& top, const std::optional<Row>& mine,
+                        const std::vector<Row>& around, int64_t total, const PageLinks& links) {
+    std::string p = head("Korvane ranking", links.style);
+    p += "<h1>Korvane ranking</h1>\n";
+    if (mine) {
+        p += "<p class=\"result\">Your score " + groupDigits(mine->score) + " is number " +
+             groupDigits(mine->rank) + " of " + groupDigits(total) + ".</p>\n";
+    }
+    p += navigation(links);
     p += "<table>\n<thead><tr><th>Rank</th><th>Name</th><th>Score</th><th>Date</th></tr>"
          "</thead>\n<tbody>\n";
+    bool mineShown = false;
     for (const Row& r : top) {
         const bool isMine = mine && mine->id == r.id;
         mineShown = mineShown || isMine;
         p += tableRow(r, isMine);
     }
-    p += "</tbody>\n</table>\n";
-    if (mine && !mineShown) {
-        p += "<table class=\"below\">\n<tbody>\n" + tableRow(*mine, true) + "</tbody>\n</table>\n";
-    }
+    p += "</tbody>\n";
+    if (mine && !mineShown) p += rowsBelowTheBest(top, *mine, around);
+    p += "</table>\n";
     if (top.empty()) p += "<p>No entries yet.</p>\n";
-    p += "<p class=\"total\">" + std::to_string(total) + " entries.</p>\n</body>\n</html>\n";
+    p += "<p class=\"total\">" + groupDigits(total) + (total == 1 ? " entry" : " entries") +
+         ". Dates and times are in UTC.</p>\n</body>\n</html>\n";
     return p;
 }
 
@@ -134,11 +172,18 @@ std::string rankingJson(const std::vector<Row>& top, int64_t total) {
     return j;
 }
 
-std::string errorPage(int status, const std::string& message) {
-    std::string p = head("Korvane ranking: error " + std::to_string(status), "");
-    p += "<h1>Error " + std::to_string(status) + "</h1>\n<p>" + htmlEscape(message) +
-         "</p>\n</body>\n</html>\n";
+std::string errorPage(int status, const std::string& message, const PageLinks& links) {
+    std::string p = head("Korvane ranking: error " + std::to_string(status), links.style);
+    p += "<h1>Error " + std::to_string(status) + "</h1>\n<p class=\"error\">" +
+         htmlEscape(message) + "</p>\n<p><a href=\"" + htmlEscape(links.table) +
+         "\">Back to the ranking</a></p>\n</body>\n</html>\n";
     return p;
+}
+
+std::string storedPage(const std::string& location, const PageLinks& links) {
+    return head("Korvane ranking: entry stored", links.style) +
+           "<h1>Korvane ranking</h1>\n<p>Your entry is stored: <a href=\"" + htmlEscape(location) +
+           "\">see it in the ranking</a>.</p>\n</body>\n</html>\n";
 }
 
 const std::string& styleSheet() {
@@ -148,7 +193,10 @@ const std::string& styleSheet() {
         "th, td { padding: 0.25em 0.6em; border-bottom: 1px solid #ccc; text-align: left; }\n"
         "td.rank, td.score { text-align: right; font-variant-numeric: tabular-nums; }\n"
         "tr.mine { background: #fff3a0; font-weight: bold; }\n"
-        "table.below { margin-top: 1em; }\n"
+        "tr.gap td { text-align: center; color: #777; }\n"
+        "nav { margin: 1em 0; }\n"
+        "nav a { margin-right: 1.2em; }\n"
+        "p.error { font-size: 1.1em; }\n"
         ".anonymous { color: #777; font-style: italic; }\n";
     return css;
 }

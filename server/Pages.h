@@ -25,12 +25,23 @@ std::string jsonEscape(std::string_view text);
 std::string pageDate(int64_t seconds);
 std::string isoDate(int64_t seconds);
 
-// The table, with `mine` (an entry just sent) highlighted, or below the table if it is not
-// among the best. `stylePath` is the address of the style sheet.
-std::string rankingPage(const std::vector<Row>& top, const std::optional<Row>& mine, int64_t total,
-                        const std::string& stylePath);
+// 1234567 as "1,234,567".
+std::string groupDigits(int64_t n);
+
+// Where the page's links lead: the full table, its style sheet and JSON, the game (none
+// without one).
+struct PageLinks {
+    std::string table, style, json, game;
+};
+
+// The table, with `mine` (one player's entry) highlighted. An entry below the best is shown
+// after them in the same table with `around` (its neighbours, itself among them).
+std::string rankingPage(const std::vector<Row>& top, const std::optional<Row>& mine,
+                        const std::vector<Row>& around, int64_t total, const PageLinks& links);
 std::string rankingJson(const std::vector<Row>& top, int64_t total);
-std::string errorPage(int status, const std::string& message);
+std::string errorPage(int status, const std::string& message, const PageLinks& links);
+// The short page sent with the redirect to a stored entry's own page.
+std::string storedPage(const std::string& location, const PageLinks& links);
 const std::string& styleSheet();
 
 }  // namespace korvane::ranking

@@ -1,5 +1,7 @@
 #include "PgStore.h"
 
+#include <poll.h>
+
 #include <initializer_list>
 
 namespace korvane::ranking {
@@ -41,12 +43,14 @@ const std::vector<std::vector<const char*>> kMigrations = {
         "  SELECT e.id, e.created INTO entry_id, entry_created FROM entries e"
         "   WHERE e.score = p_score AND e.name = p_name AND e.created >= p_now - p_window"
         "   ORDER BY e.id DESC LIMIT 1;"
-        "  IF NOT FOUND THEN"
+        // The rank first: an entry of the same score is not above it, and the count's lock
+        // is then held for the insert alone.
+        "  SELECT 1 + count(*) INTO entry_rank FROM entries e WHERE e.score > p_score;"
+        "  IF entry_id IS NULL THEN"
         "   INSERT INTO entries (score, name, created) VALUES (p_score, p_name, p_now)"
         "    RETURNING entries.id, entries.created INTO entry_id, entry_created;"
         "   UPDATE entry_count SET n = n + 1;"
         "  END IF;"
-        "  SELECT 1 + count(*) INTO entry_rank FROM entries e WHERE e.score > p_score;"
         " END $$",
         // At most per_minute entry requests from one address in the last minute, on the
         // database's clock. The lock on the address makes the count and the new row one step
@@ -147,6 +151,12 @@ std::string PgStore::describe(const std::string& db) {
 class PgStore::Lease {
   public:
     explicit Lease(PgStore& store) : store_(store), c_(store.take()) {
+        // An idle session is sent nothing, unless the database ended it (a restart, a
+        // terminated backend): then it has said so and closed, and is made again.
+        if (c_->ready) {
+            pollfd p{PQsocket(c_->pg), POLLIN, 0};
+            if (PQstatus(c_->pg) != CONNECTION_OK || poll(&p, 1, 0) != 0) c_->ready = false;
+        }
         if (c_->ready) return;
         try {
             store_.connect(*c_);
@@ -254,6 +264,22 @@ void PgStore::prepareAll(Conn& c) {
         {"top", "SELECT id, name, score, created FROM entries ORDER BY score DESC, id LIMIT $1", 1},
         {"count", "SELECT n FROM entry_count", 0},
         {"allow", "SELECT korvane_allow($1, $2)", 2},
+        // An entry, and its neighbours in the table's order (higher score first, the earlier
+        // entry first), each with its own rank.
+        {"find",
+         "SELECT id, name, score, created, (SELECT 1 + count(*) FROM entries e"
+         " WHERE e.score > x.score) FROM entries x WHERE id = $1",
+         1},
+        {"above",
+         "SELECT id, name, score, created, (SELECT 1 + count(*) FROM entries e"
+         " WHERE e.score > x.score) FROM entries x WHERE score > $1 OR (score = $1 AND id < $2)"
+         " ORDER BY score, id DESC LIMIT $3",
+         3},
+        {"below",
+         "SELECT id, name, score, created, (SELECT 1 + count(*) FROM entries e"
+         " WHERE e.score > x.score) FROM entries x WHERE score < $1 OR (score = $1 AND id > $2)"
+         " ORDER BY score DESC, id LIMIT $3",
+         3},
     };
     for (const auto& s : statements)
         check(c.pg, PQprepare(c.pg, s.name, s.sql, s.params, nullptr), s.name);
@@ -276,6 +302,22 @@ void PgStore::giveBack(Conn* c) {
     freed_.notify_one();
 }
 
+// For a statement that may run twice: when the connection turns out lost (the database
+// restarted, the network failed), once more on a connection made again, so that a restart of
+// the database costs no page. An entry is not run twice: whether a lost one was committed is
+// not known.
+template <class F>
+auto PgStore::retried(F f) {
+    for (int attempt = 0;; ++attempt) {
+        Lease pg(*this);
+        try {
+            return f(pg.get());
+        } catch (const StoreError&) {
+            if (attempt > 0 || PQstatus(pg.get()) == CONNECTION_OK) throw;
+        }
+    }
+}
+
 Row PgStore::add(const Entry& entry, int64_t now, int64_t window) {
     const std::string score = std::to_string(entry.score), at = std::to_string(now),
                       win = std::to_string(window);
@@ -294,8 +336,7 @@ Row PgStore::add(const Entry& entry, int64_t now, int64_t window) {
 
 std::vector<Row> PgStore::top(int limit) {
     const std::string n = std::to_string(limit);
-    Lease pg(*this);
-    const Result r = execPrepared(pg.get(), "top", {n.c_str()});
+    const Result r = retried([&](PGconn* pg) { return execPrepared(pg, "top", {n.c_str()}); });
     std::vector<Row> rows;
     for (int i = 0; i < PQntuples(r.get()); ++i) {
         Row row;
@@ -313,8 +354,7 @@ std::vector<Row> PgStore::top(int limit) {
 }
 
 int64_t PgStore::count() {
-    Lease pg(*this);
-    const Result r = execPrepared(pg.get(), "count", {});
+    const Result r = retried([&](PGconn* pg) { return execPrepared(pg, "count", {}); });
     if (PQntuples(r.get()) != 1) throw StoreError("cannot count the entries: no row");
     return toInt(r.get(), 0, 0);
 }
@@ -322,9 +362,49 @@ int64_t PgStore::count() {
 bool PgStore::allow(const std::string& address, int perMinute) {
     if (perMinute <= 0) return true;
     const std::string n = std::to_string(perMinute);
-    Lease pg(*this);
-    const Result r = execPrepared(pg.get(), "allow", {address.c_str(), n.c_str()});
+    const Result r = retried([&](PGconn* pg) {
+        return execPrepared(pg, "allow", {address.c_str(), n.c_str()});
+    });
     return PQntuples(r.get()) == 1 && PQgetvalue(r.get(), 0, 0)[0] == 't';
+}
+
+// Rows of a statement that selects id, name, score, created and the rank.
+std::vector<Row> PgStore::rankedRows(const PGresult* r) {
+    std::vector<Row> rows;
+    for (int i = 0; i < PQntuples(r); ++i) {
+        Row row;
+        row.id = toInt(r, i, 0);
+        row.name.assign(PQgetvalue(r, i, 1), static_cast<size_t>(PQgetlength(r, i, 1)));
+        row.score = static_cast<int32_t>(toInt(r, i, 2));
+        row.created = toInt(r, i, 3);
+        row.rank = toInt(r, i, 4);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::optional<Row> PgStore::find(int64_t id) {
+    const std::string key = std::to_string(id);
+    const Result r = retried([&](PGconn* pg) { return execPrepared(pg, "find", {key.c_str()}); });
+    std::vector<Row> rows = rankedRows(r.get());
+    if (rows.empty()) return std::nullopt;
+    return rows.front();
+}
+
+std::vector<Row> PgStore::around(const Row& row, int each) {
+    const std::string score = std::to_string(row.score), id = std::to_string(row.id),
+                      n = std::to_string(each);
+    const auto near = [&](const char* which) {
+        const Result r = retried([&](PGconn* pg) {
+            return execPrepared(pg, which, {score.c_str(), id.c_str(), n.c_str()});
+        });
+        return rankedRows(r.get());
+    };
+    const std::vector<Row> above = near("above"), below = near("below");
+    std::vector<Row> rows(above.rbegin(), above.rend());
+    rows.push_back(row);
+    rows.insert(rows.end(), below.begin(), below.end());
+    return rows;
 }
 
 }  // namespace korvane::ranking

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,13 @@ class PgStore {
     // Counts an entry request from `address` against `perMinute` in the last minute, on the
     // database's clock, across every process sharing the database.
     bool allow(const std::string& address, int perMinute);
+    // The entry `id`, ranked; none if there is no such entry.
+    std::optional<Row> find(int64_t id);
+    // `row` with up to `each` entries above and below it in the table's order, each ranked.
+    std::vector<Row> around(const Row& row, int each);
 
   private:
+    static std::vector<Row> rankedRows(const PGresult* r);
     struct Conn {
         PGconn* pg = nullptr;
         bool ready = false;  // statements prepared on this session
@@ -50,6 +56,8 @@ class PgStore {
     void prepareAll(Conn& c);
     Conn* take();
     void giveBack(Conn* c);
+    template <class F>
+    auto retried(F f);
 
     std::string connection_, where_;
     std::mutex mutex_;

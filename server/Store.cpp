@@ -55,6 +55,14 @@ Store::Store(const std::string& path) {
         top_ = prepare(
             "SELECT id, name, score, created FROM entries ORDER BY score DESC, id LIMIT ?1");
         count_ = prepare("SELECT count(*) FROM entries");
+        find_ = prepare("SELECT id, name, score, created FROM entries WHERE id = ?1");
+        // The neighbours in the table's order: higher score first, the earlier entry first.
+        above_ = prepare(
+            "SELECT id, name, score, created FROM entries WHERE score > ?1 OR (score = ?1 AND"
+            " id < ?2) ORDER BY score, id DESC LIMIT ?3");
+        below_ = prepare(
+            "SELECT id, name, score, created FROM entries WHERE score < ?1 OR (score = ?1 AND"
+            " id > ?2) ORDER BY score DESC, id LIMIT ?3");
         Use use(count_.get());
         if (sqlite3_step(count_.get()) != SQLITE_ROW) fail("cannot count the entries");
         entries_ = sqlite3_column_int64(count_.get(), 0);
@@ -106,7 +114,8 @@ Store::~Store() {
 
 void Store::close() {
     // Statements first: a connection with statements left open does not close.
-    for (Stmt* s : {&begin_, &commit_, &rollback_, &findRecent_, &insert_, &rank_, &top_, &count_})
+    for (Stmt* s : {&begin_, &commit_, &rollback_, &findRecent_, &insert_, &rank_, &top_, &count_,
+                    &find_, &above_, &below_})
         s->reset();
     sqlite3_close(db_);
     db_ = nullptr;
@@ -224,6 +233,52 @@ bool Store::allow(const std::string& address, int perMinute) {
 
 std::string Store::describe(const std::string& db) {
     return PgStore::isConnectionString(db) ? PgStore::describe(db) : db;
+}
+
+// Rows of a statement that selects id, name, score, created, each ranked on its own.
+std::vector<Row> Store::readRows(sqlite3_stmt* s) {
+    std::vector<Row> rows;
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        Row r;
+        r.id = sqlite3_column_int64(s, 0);
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
+        r.name.assign(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(s, 1)));
+        r.score = static_cast<int32_t>(sqlite3_column_int64(s, 2));
+        r.created = sqlite3_column_int64(s, 3);
+        rows.push_back(std::move(r));
+    }
+    if (rc != SQLITE_DONE) fail("cannot read the table");
+    for (Row& r : rows)
+        r.rank = rankOf(r.score);
+    return rows;
+}
+
+std::optional<Row> Store::find(int64_t id) {
+    if (pg_) return pg_->find(id);
+    std::lock_guard lock(mutex_);
+    Use use(find_.get());
+    sqlite3_bind_int64(find_.get(), 1, id);
+    std::vector<Row> rows = readRows(find_.get());
+    if (rows.empty()) return std::nullopt;
+    return rows.front();
+}
+
+std::vector<Row> Store::around(const Row& row, int each) {
+    if (pg_) return pg_->around(row, each);
+    std::lock_guard lock(mutex_);
+    std::vector<Row> above, below;
+    for (auto [stmt, out] : {std::pair{above_.get(), &above}, std::pair{below_.get(), &below}}) {
+        Use use(stmt);
+        sqlite3_bind_int64(stmt, 1, row.score);
+        sqlite3_bind_int64(stmt, 2, row.id);
+        sqlite3_bind_int(stmt, 3, each);
+        *out = readRows(stmt);
+    }
+    std::vector<Row> rows(above.rbegin(), above.rend());
+    rows.push_back(row);
+    rows.insert(rows.end(), below.begin(), below.end());
+    return rows;
 }
 
 }  // namespace korvane::ranking

@@ -49,6 +49,10 @@ class Store {
     // The number of entries: counted once at the start, then kept up by add(); counting a
     // large table on every page would cost more than the rest of the page.
     int64_t count();
+    // The entry with this id, ranked, if there is one.
+    std::optional<Row> find(int64_t id);
+    // Up to `each` entries either side of `row` in the table's order, ranked, `row` among them.
+    std::vector<Row> around(const Row& row, int each);
 
     // How `db` is named in logs: the file, or the PostgreSQL host and database (never a user
     // or password).
@@ -71,10 +75,12 @@ class Store {
     void migrate();
     [[noreturn]] void fail(const char* what);
     int64_t rankOf(int32_t score);
+    std::vector<Row> readRows(sqlite3_stmt* s);
 
     std::mutex mutex_;
     sqlite3* db_ = nullptr;
-    Stmt begin_, commit_, rollback_, findRecent_, insert_, rank_, top_, count_;
+    Stmt begin_, commit_, rollback_, findRecent_, insert_, rank_, top_, count_, find_, above_,
+        below_;
     int64_t entries_ = 0;
     std::unique_ptr<PgStore> pg_;
 };

@@ -1,10 +1,10 @@
 // The net ranking: its settings, the request it builds, and the dialog after an endless game.
 #include <iterator>
 
+#include "config/RankingConfig.h"
 #include "endless_support.h"
 #include "forms/Png.h"
 #include "forms/Text.h"
-#include "config/RankingConfig.h"
 
 namespace korvane::testing {
 namespace {
@@ -195,6 +195,13 @@ TEST_F(RankingDialog, NameTakesTwentyCharacters) {
     run(*d_, "type あいうえおかきくけこさしすせそ");
     run(*d_, "type たちつてとな");
     EXPECT_EQ(g_->txtName->Text(), "あいうえおかきくけこさしすせそたちつてと");
+}
+
+// The box takes no control character the ranking server would refuse: C0, DEL and C1.
+TEST_F(RankingDialog, NameRefusesControlCharacters) {
+    start(kSettings);
+    run(*d_, "type a\x7F\u0080b\u0085\u009Fc\u00A0\u00E9\t");
+    EXPECT_EQ(g_->txtName->Text(), "abc\u00A0\u00E9");
 }
 
 TEST_F(RankingDialog, NameStaysForTheLifeOfTheWindow) {

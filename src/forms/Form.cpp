@@ -272,7 +272,9 @@ void TextBox::type(const std::string& text) {
     auto chars = utf8Chars(text_);
     for (const auto& ch : utf8Chars(text)) {
         const auto first = static_cast<unsigned char>(ch[0]);
-        if (first < 0x20 || first == 0x7F) continue;  // control characters never enter the box
+        // Control characters never enter the box: C0, DEL, and C1 (U+0080..U+009F, C2 80..9F).
+        const bool c1 = first == 0xC2 && ch.size() == 2 && static_cast<unsigned char>(ch[1]) < 0xA0;
+        if (first < 0x20 || first == 0x7F || c1) continue;
         if (max_ > 0 && static_cast<int>(chars.size()) >= max_) break;
         chars.insert(chars.begin() + caret_, ch);
         ++caret_;

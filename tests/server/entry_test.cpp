@@ -54,6 +54,18 @@ TEST(RankingEntry, AcceptsOnlyWhatTheGameSends) {
         {"control character", entryQuery(1, "a%0Ab"), false, 0, ""},
         {"DEL", entryQuery(1, "a%7F"), false, 0, ""},
         {"C1 control", entryQuery(1, "a%C2%85"), false, 0, ""},
+        {"inner and outer spaces", entryQuery(1, "%20a%20b%20"), true, 1, " a b "},
+        {"emoji", entryQuery(1, "%F0%9F%98%80"), true, 1, "😀"},
+        {"only spaces", entryQuery(1, "%20%20"), false, 0, ""},
+        {"only an ideographic space", entryQuery(1, "%E3%80%80"), false, 0, ""},
+        {"only a Hangul filler", entryQuery(1, "%E3%85%A4"), false, 0, ""},
+        {"right-to-left override", entryQuery(1, "abc%E2%80%AEdef"), false, 0, ""},
+        {"only zero-width spaces", entryQuery(1, "%E2%80%8B%E2%80%8B"), false, 0, ""},
+        {"zero-width joiner", entryQuery(1, "a%E2%80%8Db"), false, 0, ""},
+        {"left-to-right isolate", entryQuery(1, "%E2%81%A6x"), false, 0, ""},
+        {"byte order mark", entryQuery(1, "%EF%BB%BFx"), false, 0, ""},
+        {"soft hyphen", entryQuery(1, "a%C2%ADb"), false, 0, ""},
+        {"tag character", entryQuery(1, "x%F3%A0%80%81"), false, 0, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -85,11 +97,15 @@ TEST(RankingPages, EscapeNames) {
               "&lt;script&gt;a&amp;&#39;&quot;&lt;/script&gt;");
     EXPECT_EQ(jsonEscape("a\"\\<\n日"), "a\\\"\\\\\\u003c\\u000a日");
     Row r{1, 1, "<b>x</b>", 5, 0};
-    const std::string page = rankingPage({r}, r, 1, "/r.css");
+    const std::string page = rankingPage({r}, r, {}, 1, PageLinks{"/r", "/r.css", "/r.json", ""});
     EXPECT_EQ(page.find("<b>"), std::string::npos);
     EXPECT_NE(page.find("&lt;b&gt;x&lt;/b&gt;"), std::string::npos);
     EXPECT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos);
+    EXPECT_NE(page.find("<html lang=\"en\">"), std::string::npos);
     EXPECT_EQ(pageDate(0), "1970-01-01 00:00 UTC");
+    for (auto [n, text] : std::vector<std::pair<int64_t, std::string>>{
+             {0, "0"}, {999, "999"}, {1000, "1,000"}, {2147483647, "2,147,483,647"}})
+        EXPECT_EQ(groupDigits(n), text);
     EXPECT_EQ(isoDate(86399), "1970-01-01T23:59:59Z");
 }
 

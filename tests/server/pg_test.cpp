@@ -71,6 +71,12 @@ class PgCluster {
         return "postgresql://korvane:hunter2secret@/" + db + "?host=" + dir_.path();
     }
     const TempDir& dir() const { return dir_; }
+    bool restart() const {
+        return run({kPgBin + "pg_ctl", "-D", data(), "-m", "fast", "-w", "restart", "-l",
+                    dir_ / "postgres.log", "-o",
+                    "-k " + dir_.path() + " -c listen_addresses= -c fsync=off"},
+                   dir_ / "restart.out") == 0;
+    }
 
     // A query of the test's own, the first column of each row.
     std::vector<std::string> query(const std::string& db, const std::string& sql) const {
@@ -387,6 +393,32 @@ TEST_F(RankingOnPostgres, SigkillOfOneServerLosesNoAnsweredEntry) {
     EXPECT_EQ(ja.status, 200);
     EXPECT_EQ(ja.body, jb.body);
     EXPECT_EQ(query("SELECT version FROM schema_version"), std::vector<std::string>{"1"});
+}
+
+TEST_F(RankingOnPostgres, ARestartOfTheDatabaseCostsNoRequest) {
+    startTwo({"--rate-limit", "0"});
+    // Every connection of both servers in use once.
+    std::vector<std::thread> warm;
+    for (int i = 0; i < 16; ++i)
+        warm.emplace_back([&, i] { rawGet((i % 2 ? b_ : a_)->port(), "/ranking"); });
+    for (auto& t : warm)
+        t.join();
+    ASSERT_TRUE(pg_->restart());
+    // At once, so that every connection of the pools is taken again.
+    std::atomic<int> pages{0}, entries{0};
+    std::vector<std::thread> after;
+    for (int i = 0; i < 12; ++i)
+        after.emplace_back([&, i] {
+            const int port = (i % 2 ? b_ : a_)->port();
+            entries += stored(
+                rawGet(port, "/ranking?" + entryQuery(i, "after" + std::to_string(i))).status);
+            pages += rawGet(port, "/ranking").status == 200;
+        });
+    for (auto& t : after)
+        t.join();
+    EXPECT_EQ(pages, 12);
+    EXPECT_EQ(entries, 12);
+    EXPECT_EQ(storedNames().size(), 12u);
 }
 
 // A file from before the version table: its entries are kept, the version recorded.

@@ -9,6 +9,7 @@
 #include <spawn.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -96,40 +97,100 @@ struct Reply {
     std::string headers, body;
 };
 
-// One request on a connection of its own, the target sent byte for byte as given.
-inline Reply rawGet(int port, const std::string& target) {
-    Reply r;
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return r;
+// A connection to the server on loopback, from `from` (any 127.x.y.z address), with the
+// given timeout for each read and write; -1 if it fails.
+inline int connectTo(int port, const char* from = "127.0.0.1", int timeoutSeconds = 10) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, from, &local.sin_addr);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(port));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    timeval tv{10, 0};
+    timeval tv{timeoutSeconds, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
         close(fd);
-        return r;
+        return -1;
     }
-    const std::string req =
-        "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-    for (size_t sent = 0; sent < req.size();) {
-        const ssize_t n = send(fd, req.data() + sent, req.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) break;  // the server may answer and close before reading it all
+    return fd;
+}
+
+// Sends all of `data` that the server takes; false if it stopped taking it.
+inline bool sendAll(int fd, const std::string& data) {
+    for (size_t sent = 0; sent < data.size();) {
+        const ssize_t n = send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) return false;  // the server may answer and close before reading it all
         sent += static_cast<size_t>(n);
     }
+    return true;
+}
+
+// Everything the server sends until it closes the connection (or a read times out).
+inline std::string receiveAll(int fd) {
     std::string data;
     char buf[65536];
     for (ssize_t n; (n = recv(fd, buf, sizeof buf, 0)) > 0;)
         data.append(buf, static_cast<size_t>(n));
+    return data;
+}
+
+// Bytes sent as they are on a connection of their own; all that came back.
+inline std::string rawExchange(int port, const std::string& request) {
+    const int fd = connectTo(port);
+    if (fd < 0) return "";
+    sendAll(fd, request);
+    std::string data = receiveAll(fd);
     close(fd);
+    return data;
+}
+
+// The first answer in `data`: status, headers and (by Content-Length) body.
+inline Reply parseReply(const std::string& data) {
+    Reply r;
     const auto end = data.find("\r\n\r\n");
     if (data.rfind("HTTP/1.1 ", 0) != 0 || end == std::string::npos) return r;
     r.status = std::atoi(data.c_str() + 9);
     r.headers = data.substr(0, end);
     r.body = data.substr(end + 4);
     return r;
+}
+
+// A header's value in an answer's headers (the first, names in any case), or "".
+inline std::string headerValue(const Reply& r, const std::string& name) {
+    std::istringstream in(r.headers);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const auto colon = line.find(':');
+        if (colon == std::string::npos || colon != name.size()) continue;
+        if (strncasecmp(line.c_str(), name.c_str(), name.size()) != 0) continue;
+        return line.substr(line.find_first_not_of(' ', colon + 1));
+    }
+    return "";
+}
+
+// One request on a connection of its own, the target sent byte for byte as given.
+inline Reply rawGet(int port, const std::string& target, const std::string& method = "GET",
+                    const std::string& extraHeaders = "") {
+    return parseReply(rawExchange(port, method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+                                            extraHeaders + "Connection: close\r\n\r\n"));
+}
+
+// A GET that follows a redirect (the answer to an entry) to the page it leads to.
+inline Reply getFollowing(int port, const std::string& target) {
+    Reply r = rawGet(port, target);
+    if (r.status != 303) return r;
+    std::string location = headerValue(r, "Location");
+    location = location.substr(0, location.find('#'));
+    if (location.empty() || location[0] != '/') {
+        const std::string path = target.substr(0, target.find('?'));
+        location = path.substr(0, path.rfind('/') + 1) + location;
+    }
+    return rawGet(port, location);
 }
 
 // korvane-ranking on a free loopback port, stopped with SIGTERM at the end.
@@ -192,6 +253,18 @@ class Server {
     int port() const { return port_; }
     std::string log() const { return readFile(log_); }
     Reply get(const std::string& suffix) const { return rawGet(port_, "/ranking" + suffix); }
+    // The same, following the redirect that answers a stored entry.
+    Reply follow(const std::string& suffix) const {
+        return getFollowing(port_, "/ranking" + suffix);
+    }
+    pid_t pid() const { return pid_; }
+    // The server's peak resident memory so far, in KB (VmHWM).
+    long peakKb() const {
+        std::istringstream in(readFile("/proc/" + std::to_string(pid_) + "/status"));
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+        return -1;
+    }
 
   private:
     pid_t pid_ = 0;

@@ -22,15 +22,20 @@ class RankingServer : public ::testing::Test {
     TempDir dir_;
 };
 
-// Rows of the page's table as "rank|name|score", the highlighted one marked with '*'.
+// Rows of the page's table as "rank|name|score", the highlighted one marked with '*'; the
+// numbers as digits alone (the page groups them by thousands).
 std::vector<std::string> pageRows(const std::string& html) {
     static const std::regex row(
-        "<tr( class=\"mine\" id=\"mine\")?><td class=\"rank\">([0-9]+)</td><td class=\"name\">"
-        "(.*?)</td><td class=\"score\">([0-9]+)</td>");
+        "<tr( class=\"mine\" id=\"mine\")?><td class=\"rank\">([0-9,]+)</td><td "
+        "class=\"name\">(.*?)</td><td class=\"score\">([0-9,]+)</td>");
+    auto digits = [](std::string s) {
+        s.erase(std::remove(s.begin(), s.end(), ','), s.end());
+        return s;
+    };
     std::vector<std::string> rows;
     for (std::sregex_iterator i(html.begin(), html.end(), row), end; i != end; ++i)
-        rows.push_back(((*i)[1].matched ? "*" : "") + (*i)[2].str() + "|" + (*i)[3].str() + "|" +
-                       (*i)[4].str());
+        rows.push_back(((*i)[1].matched ? "*" : "") + digits((*i)[2].str()) + "|" + (*i)[3].str() +
+                       "|" + digits((*i)[4].str()));
     return rows;
 }
 
@@ -43,11 +48,11 @@ TEST_F(RankingServer, BadInputIsRefusedAndOnlyValidEntriesAreStored) {
     };
     const std::string big(1 << 20, 'a');
     const std::vector<Case> cases = {
-        {"valid, encoded", "?" + entryQuery(300, "Taro%20%2B%20Hanako%20%26%20co"), 200},
-        {"valid, raw plus and ampersand", "?" + entryQuery(200, "a+b&c"), 200},
-        {"valid, Japanese", "?" + entryQuery(100, "%E7%A8%B2%E5%A6%BB"), 200},
-        {"valid, anonymous", "?" + entryQuery(50, ""), 200},
-        {"script name, stored escaped", "?" + entryQuery(10, "%3Cscript%3Ex%3C%2Fscript%3E"), 200},
+        {"valid, encoded", "?" + entryQuery(300, "Taro%20%2B%20Hanako%20%26%20co"), 303},
+        {"valid, raw plus and ampersand", "?" + entryQuery(200, "a+b&c"), 303},
+        {"valid, Japanese", "?" + entryQuery(100, "%E7%A8%B2%E5%A6%BB"), 303},
+        {"valid, anonymous", "?" + entryQuery(50, ""), 303},
+        {"script name, stored escaped", "?" + entryQuery(10, "%3Cscript%3Ex%3C%2Fscript%3E"), 303},
         {"wrong check", "?5300+1+x", 400},
         {"score field below the offset", "?4999+0+x", 400},
         {"score of 2^31", "?" + std::to_string(2147483648LL + kOffset) + "+0+x", 400},
@@ -65,6 +70,9 @@ TEST_F(RankingServer, BadInputIsRefusedAndOnlyValidEntriesAreStored) {
         SCOPED_TRACE(c.what);
         const Reply r = server->get(c.target);
         EXPECT_EQ(r.status, c.status);
+        // A request line that does not fit the connection's memory is refused by the HTTP
+        // library while it is read, with a page of its own.
+        if (c.target.size() > 16384) continue;
         EXPECT_NE(r.headers.find("Content-Type: text/html; charset=utf-8"), std::string::npos);
         EXPECT_EQ(r.body.rfind("<!DOCTYPE html>", 0), 0u);
         if (c.status == 400) {
@@ -97,7 +105,7 @@ TEST_F(RankingServer, AFloodFromOneAddressMeetsTheRateLimit) {
     int stored = 0, refused = 0;
     for (int i = 0; i < 100; ++i) {
         const Reply r = server->get("?" + entryQuery(1000 + i, "flood"));
-        if (r.status == 200) ++stored;
+        if (r.status == 303) ++stored;
         if (r.status == 429) {
             ++refused;
             EXPECT_NE(r.headers.find("Retry-After: 60"), std::string::npos);
@@ -112,10 +120,10 @@ TEST_F(RankingServer, AFloodFromOneAddressMeetsTheRateLimit) {
 
 TEST_F(RankingServer, AReloadShowsTheSameEntry) {
     auto server = start();
-    ASSERT_EQ(server->get("?" + entryQuery(70, "first")).status, 200);
-    const Reply a = server->get("?" + entryQuery(40, "Jiro"));
-    const Reply b = server->get("?" + entryQuery(40, "Jiro"));
-    const Reply other = server->get("?" + entryQuery(40, "Saburo"));
+    ASSERT_EQ(server->get("?" + entryQuery(70, "first")).status, 303);
+    const Reply a = server->follow("?" + entryQuery(40, "Jiro"));
+    const Reply b = server->follow("?" + entryQuery(40, "Jiro"));
+    const Reply other = server->follow("?" + entryQuery(40, "Saburo"));
     EXPECT_EQ(pageRows(a.body), (std::vector<std::string>{"1|first|70", "*2|Jiro|40"}));
     EXPECT_EQ(pageRows(b.body), pageRows(a.body));
     EXPECT_EQ(pageRows(other.body),
@@ -126,13 +134,17 @@ TEST_F(RankingServer, AReloadShowsTheSameEntry) {
 TEST_F(RankingServer, PageShowsTheTopHundredAndAnEntryBelowThem) {
     auto server = start({"--rate-limit", "0"});
     for (int i = 0; i < 105; ++i)
-        ASSERT_EQ(server->get("?" + entryQuery(1000 - i, "p" + std::to_string(i))).status, 200);
-    const Reply low = server->get("?" + entryQuery(3, "low"));
+        ASSERT_EQ(server->get("?" + entryQuery(1000 - i, "p" + std::to_string(i))).status, 303);
+    const Reply low = server->follow("?" + entryQuery(3, "low"));
     std::vector<std::string> rows = pageRows(low.body);
-    ASSERT_EQ(rows.size(), 101u);
+    // The best 100, then the entry with the two above it, in the same table.
+    ASSERT_EQ(rows.size(), 103u);
     EXPECT_EQ(rows.front(), "1|p0|1000");
     EXPECT_EQ(rows[99], "100|p99|901");
+    EXPECT_EQ(rows[100], "104|p103|897");
+    EXPECT_EQ(rows[101], "105|p104|896");
     EXPECT_EQ(rows.back(), "*106|low|3");
+    EXPECT_NE(low.body.find("<td class=\"score\">1,000</td>"), std::string::npos);
     EXPECT_NE(low.body.find("Your score 3 is number 106 of 106."), std::string::npos);
 
     const Reply page = server->get("");
@@ -157,14 +169,14 @@ TEST_F(RankingServer, PageShowsTheTopHundredAndAnEntryBelowThem) {
 TEST_F(RankingServer, SigtermStopsCleanlyAndKeepsEveryEntry) {
     auto server = start();
     for (int i = 0; i < 3; ++i)
-        ASSERT_EQ(server->get("?" + entryQuery(i, "n" + std::to_string(i))).status, 200);
+        ASSERT_EQ(server->get("?" + entryQuery(i, "n" + std::to_string(i))).status, 303);
     EXPECT_EQ(server->stop(SIGTERM), 0);
     EXPECT_NE(server->log().find("stopped"), std::string::npos);
     EXPECT_EQ(integrityCheck(db()), "ok");
     EXPECT_EQ(readTable(db()).size(), 3u);
     // The next start goes on with the same table.
     auto again = start();
-    EXPECT_EQ(pageRows(again->get("?" + entryQuery(9, "n9")).body).front(), "*1|n9|9");
+    EXPECT_EQ(pageRows(again->follow("?" + entryQuery(9, "n9")).body).front(), "*1|n9|9");
     EXPECT_EQ(readTable(db()).size(), 4u);
 }
 
@@ -180,7 +192,7 @@ TEST_F(RankingServer, SigkillLosesNoAnsweredEntry) {
         for (int i = 0; !stop; ++i) {
             const std::string name = "c" + std::to_string(who) + "-" + std::to_string(i);
             const Reply r = rawGet(port, "/ranking?" + entryQuery(i, name));
-            if (r.status == 200) {
+            if (r.status == 303) {
                 std::lock_guard lock(mutex);
                 answered.push_back({name, i});
                 ++ok;
@@ -211,7 +223,7 @@ TEST_F(RankingServer, StartsWithTheGamesSettingsAndRefusesBadOptions) {
     writeFile(config(), "offset = 5000\nmodulus1 = 7\nmodulus2 = 11\n");
     auto server = start();
     EXPECT_EQ(server->get("?" + entryQuery(40, "x")).status, 400);
-    EXPECT_EQ(server->get("?5040+35+x").status, 200);  // (40 mod 7) * (40 mod 11)
+    EXPECT_EQ(server->get("?5040+35+x").status, 303);  // (40 mod 7) * (40 mod 11)
     EXPECT_EQ(server->address(), "http://127.0.0.1:" + std::to_string(server->port()) + "/ranking");
     server.reset();
 
@@ -230,6 +242,10 @@ TEST_F(RankingServer, StartsWithTheGamesSettingsAndRefusesBadOptions) {
     }
     EXPECT_EQ(runProgram({KORVANE_RANKING_BIN, "--db", dir_ / "no/such/folder.sqlite"}, out, err),
               1);
+    EXPECT_EQ(
+        runProgram({KORVANE_RANKING_BIN, "--db", db(), "--web", dir_ / "no-such-folder"}, out, err),
+        1);
+    EXPECT_NE(readFile(err).find("no-such-folder"), std::string::npos);
 }
 
 }  // namespace

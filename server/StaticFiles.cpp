@@ -1,0 +1,191 @@
+#include "StaticFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+namespace korvane::ranking {
+
+namespace {
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// The path's names, decoded, or nothing if the path is malformed or steps out of its folder:
+// a broken %-escape, a NUL, "." or ".." in any spelling, or a hidden name.
+std::optional<std::vector<std::string>> pathNames(std::string_view path) {
+    std::string decoded;
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (path[i] != '%') {
+            decoded += path[i];
+            continue;
+        }
+        if (i + 2 >= path.size() || hexValue(path[i + 1]) < 0 || hexValue(path[i + 2]) < 0)
+            return std::nullopt;
+        decoded += static_cast<char>(hexValue(path[i + 1]) * 16 + hexValue(path[i + 2]));
+        i += 2;
+    }
+    if (decoded.empty() || decoded[0] != '/' || decoded.find('\0') != std::string::npos)
+        return std::nullopt;
+    std::vector<std::string> names;
+    size_t start = 1;
+    while (true) {
+        const size_t slash = decoded.find('/', start);
+        std::string name = decoded.substr(start, slash - start);
+        if (slash == std::string::npos) {
+            names.push_back(name.empty() ? "index.html" : name);
+            break;
+        }
+        names.push_back(std::move(name));
+        start = slash + 1;
+    }
+    for (const std::string& n : names)
+        if (n.empty() || n[0] == '.') return std::nullopt;
+    return names;
+}
+
+// Opens names[0]/names[1]/... below `dir`, each step without following a link; the last one
+// without waiting (a FIFO opens at once). Returns -1 with errno set if it fails.
+int openBelow(int dir, const std::vector<std::string>& names, const std::string& suffix) {
+    int fd = dir;
+    for (size_t i = 0; i + 1 < names.size(); ++i) {
+        const int next =
+            openat(fd, names[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd != dir) close(fd);
+        if (next < 0) return -1;
+        fd = next;
+    }
+    const std::string last = names.back() + suffix;
+    const int file =
+        openat(fd, last.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int saved = errno;
+    if (fd != dir) close(fd);
+    errno = saved;
+    return file;
+}
+
+bool acceptsGzip(const std::optional<std::string>& accept) {
+    if (!accept) return false;
+    // "gzip" among the codings, unless given a weight of zero.
+    size_t pos = 0;
+    while (pos < accept->size()) {
+        size_t end = accept->find(',', pos);
+        if (end == std::string::npos) end = accept->size();
+        std::string item = accept->substr(pos, end - pos);
+        pos = end + 1;
+        item.erase(std::remove(item.begin(), item.end(), ' '), item.end());
+        item.erase(std::remove(item.begin(), item.end(), '\t'), item.end());
+        const std::string coding = item.substr(0, item.find(';'));
+        if (coding != "gzip" && coding != "x-gzip") continue;
+        const auto q = item.find(";q=");
+        return q == std::string::npos || std::strtod(item.c_str() + q + 3, nullptr) > 0;
+    }
+    return false;
+}
+
+std::string httpDate(time_t t) {
+    struct tm tm {};
+    gmtime_r(&t, &tm);
+    char buf[64];
+    return std::string(buf, strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S GMT", &tm));
+}
+
+bool endsWith(const std::string& s, std::string_view end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+}  // namespace
+
+StaticFiles::StaticFiles(const std::string& dir) {
+    dirFd_ = open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd_ < 0) throw std::runtime_error(dir + ": " + std::strerror(errno));
+}
+
+StaticFiles::~StaticFiles() {
+    if (dirFd_ >= 0) close(dirFd_);
+}
+
+const char* StaticFiles::mediaType(const std::string& name) {
+    static const std::pair<std::string_view, const char*> kTypes[] = {
+        {".html", "text/html; charset=utf-8"},
+        {".htm", "text/html; charset=utf-8"},
+        {".css", "text/css; charset=utf-8"},
+        {".js", "text/javascript; charset=utf-8"},
+        {".mjs", "text/javascript; charset=utf-8"},
+        {".json", "application/json"},
+        {".map", "application/json"},
+        {".wasm", "application/wasm"},
+        {".txt", "text/plain; charset=utf-8"},
+        {".png", "image/png"},
+        {".jpg", "image/jpeg"},
+        {".jpeg", "image/jpeg"},
+        {".gif", "image/gif"},
+        {".webp", "image/webp"},
+        {".svg", "image/svg+xml"},
+        {".ico", "image/vnd.microsoft.icon"},
+        {".wav", "audio/wav"},
+        {".ogg", "audio/ogg"},
+        {".mp3", "audio/mpeg"},
+        {".woff2", "font/woff2"},
+        {".ttf", "font/ttf"},
+        {".gz", "application/gzip"},
+    };
+    for (const auto& [ext, type] : kTypes)
+        if (endsWith(name, ext)) return type;
+    return "application/octet-stream";
+}
+
+HttpResponse StaticFiles::serve(const HttpRequest& req, const HttpErrorPage& errorPage) const {
+    const auto names = pathNames(req.path());
+    if (!names) return errorPage(404, "There is no such page.");
+    // The compressed twin, where there is one and the browser takes it.
+    int fd = -1;
+    bool gzip = false;
+    if (acceptsGzip(req.header("Accept-Encoding"))) {
+        fd = openBelow(dirFd_, *names, ".gz");
+        gzip = fd >= 0;
+    }
+    if (fd < 0) fd = openBelow(dirFd_, *names, "");
+    if (fd < 0) return errorPage(404, "There is no such page.");
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const bool folder = S_ISDIR(st.st_mode);
+        close(fd);
+        return folder ? errorPage(404, "There is no such page.")
+                      : errorPage(403, "This file is not served.");
+    }
+    HttpResponse res;
+    res.fd = fd;
+    res.fdSize = static_cast<uint64_t>(st.st_size);
+    res.header("Content-Type", mediaType(names->back()));
+    if (gzip) res.header("Content-Encoding", "gzip");
+    res.header("Vary", "Accept-Encoding");
+    // Pages are checked again on every visit; the rest is kept for an hour.
+    res.header("Cache-Control", endsWith(names->back(), ".html") ? "no-cache" : "max-age=3600");
+    const std::string etag = "\"" + std::to_string(st.st_size) + "-" +
+                             std::to_string(st.st_mtim.tv_sec) + "." +
+                             std::to_string(st.st_mtim.tv_nsec) + (gzip ? "-gz" : "") + "\"";
+    res.header("ETag", etag);
+    res.header("Last-Modified", httpDate(st.st_mtim.tv_sec));
+    if (req.header("If-None-Match") == etag) {
+        HttpResponse notModified;
+        notModified.status = 304;
+        notModified.headers = std::move(res.headers);
+        return notModified;  // `res` closes the file
+    }
+    return res;
+}
+
+}  // namespace korvane::ranking
