@@ -94,7 +94,7 @@ void App::setMuted(bool muted) {
 void App::setSymbols(bool symbols) {
     if (options_.choices.symbols == symbols) return;
     options_.choices.symbols = symbols;
-    if (game_) game_->RepaintBlocks();
+    if (onSymbolsChanged) onSymbolsChanged();
 }
 
 bool App::choiceKey(int code) {

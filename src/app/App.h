@@ -88,6 +88,9 @@ class App : public Input {
     // Moves the stage number on (or back) during a game; the stage picker hears of it.
     void StepStage(int by);
     std::function<void()> onStageMoved;
+    // Called when the picture sheets change (colour symbols on or off); the game window, while
+    // it is loaded, draws its board again with the other set.
+    std::function<void()> onSymbolsChanged;
     // The window the player sees, if any.
     forms::Form* visibleForm();
 

@@ -67,11 +67,14 @@ Module1& FrmGame::module() {
 void FrmGame::Form_Unload() {
     for (forms::Timer* t : {tmrAni, tmrIsiLoad, tmrLv, tmrScore})
         t->setEnabled(false);
+    app_.onSymbolsChanged = nullptr;
 }
 
 void FrmGame::Form_Load() {
     Module1& m = module();
     app_.rng().seed(app_.seedValue());
+    // S switches the sheets while the board is up: the settled blocks are drawn again at once.
+    app_.onSymbolsChanged = [this] { RepaintBlocks(); };
     app_.PlaceForm(*this);
     picSurface0->Move(0, 0);
     picSurface0->Resize(640, 480);
