@@ -44,19 +44,26 @@ function simulate(script, seed) {
 }
 const png = (dir, name) => fs.readFileSync(path.join(dir, name)).toString('base64');
 
+// The browser's pointer moves to a point before it presses there: so does the script's.
 const steps = `wait 1200
+move 320 240
 click 320 240
 shot @DIR@/mode.png
+move 335 310
 click 335 310
+move 20 20
 shot @DIR@/stage.png
+move 290 290
 click 290 290
 wait 700
 shot @DIR@/board0.png
+move 320 80
 click 320 80
 wait 5000
 shot @DIR@/board1.png
 state StageNo
 key 27
+move 20 20
 shot @DIR@/esc.png
 `;
 // The game window seeds its generator with the clock: the ground tile differs from load to
@@ -113,6 +120,11 @@ async function compare(page, candidates, what) {
   let best = Infinity;
   for (const c of candidates) best = Math.min(best, await differing(page, c));
   share.push(best);
+  if (best > 64 && process.env.KORVANE_E2E_KEEP) {
+    const shot = await page.evaluate(() => document.getElementById('screen').toDataURL().split(',')[1]);
+    fs.writeFileSync(path.join(process.env.KORVANE_E2E_KEEP, what.replace(/\W+/g, '_') + '.png'),
+      Buffer.from(shot, 'base64'));
+  }
   // Text is drawn from glyphs the desktop's face made: a handful of pixels may differ.
   check(best <= 64, `${what}: ${best} of 307200 pixels differ from korvane-sim`);
 }
@@ -124,6 +136,17 @@ async function click(page, x, y, k = 1, button = 'left') {
   await page.mouse.click(r[0] + x * k + 0.5, r[1] + y * k + 0.5, { button });
 }
 const wait = (ms) => new Promise((r) => setTimeout(r, ms));
+// Waits until the canvas has not changed for half a second.
+async function still(page) {
+  const all = () => page.evaluate(() => Array.from(
+    document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 480).data).join());
+  for (let last = await all(), i = 0; i < 40; i++) {
+    await wait(500);
+    const now = await all();
+    if (now === last) return;
+    last = now;
+  }
+}
 
 // ---- the play-through at 1x ----
 {
@@ -134,6 +157,8 @@ const wait = (ms) => new Promise((r) => setTimeout(r, ms));
   await wait(100);
   await compare(page, runs.map((d) => png(d, 'mode.png')), 'the mode menu');
   await click(page, 335, 310);
+  // The pointer rests on the panel, where no item is bold (see the README on hovering).
+  await page.mouse.move(80 + 20.5, 60 + 20.5);
   await wait(100);
   await compare(page, runs.map((d) => png(d, 'stage.png')), 'the stage menu in B mode');
   await click(page, 290, 290);
@@ -144,6 +169,8 @@ const wait = (ms) => new Promise((r) => setTimeout(r, ms));
   await compare(page, runs.map((d) => png(d, 'board1.png')), 'stage 0 cleared, stage 1');
   await page.keyboard.press('Escape');
   await wait(200);
+  await page.mouse.move(80 + 20.5, 60 + 20.5);
+  await wait(100);
   await compare(page, runs.map((d) => png(d, 'esc.png')), 'Esc on the board');
   await context.close();
 }
@@ -158,6 +185,7 @@ for (const k of [1, 2, 3]) {
   await wait(800);
   await click(page, 320, 80, k);
   await wait(6000);
+  await still(page);
   const cell = () => page.evaluate(() => Array.from(
     document.getElementById('screen').getContext('2d').getImageData(185 + 180, 105 + 150, 30, 30).data).join());
   const before = await cell();
