@@ -157,7 +157,8 @@ async function still(page) {
   await wait(100);
   await compare(page, runs.map((d) => png(d, 'mode.png')), 'the mode menu');
   await click(page, 335, 310);
-  // The pointer rests on the panel, where no item is bold (see the README on hovering).
+  // The pointer rests on the panel, where no item is bold: right after the click korvane-sim
+  // shows the item under the pointer bold and the page does not (not yet understood).
   await page.mouse.move(80 + 20.5, 60 + 20.5);
   await wait(100);
   await compare(page, runs.map((d) => png(d, 'stage.png')), 'the stage menu in B mode');
