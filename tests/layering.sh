@@ -130,6 +130,10 @@ found=$(upward "$src/src")
 # The program's own sources.
 found=$(forbidden "$src/src/app" "$src/src/title" "$src/src/game" "$src/src/assets")
 [[ -z "$found" ]] || fail "the program reaches SDL or a clock:"$'\n'"$found"
+# Nothing above the edge knows it runs in a browser.
+web=$(grep -rn '__EMSCRIPTEN__\|emscripten/' "$src/src/forms" "$src/src/app" "$src/src/title" \
+    "$src/src/game" "$src/src/assets" || true)
+[[ -z "$web" ]] || fail "the program knows the browser:"$'\n'"$web"
 # The edge knows the program only through its interface.
 edge=$(grep -rlE '#\s*include\s*"(app|title|game|assets)/' "$src/src/platform" || true)
 [[ -z "$edge" ]] || fail "the platform includes the program: $edge"

@@ -1,0 +1,83 @@
+// The browser's edge: one canvas for the visible window, timers from setTimeout, the pointer
+// and keys from the page, cues through Web Audio, addresses in a new tab. The page's side lives
+// in korvane.js (an Emscripten JavaScript library).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/Input.h"
+#include "platform/Platform.h"
+
+namespace korvane {
+
+class WebPlatform final : public Platform {
+  public:
+    WebPlatform();
+    ~WebPlatform() override;
+    WebPlatform(const WebPlatform&) = delete;
+    WebPlatform& operator=(const WebPlatform&) = delete;
+
+    // From now on the page's events and the timers go to `input`.
+    void attach(Input& input);
+
+    int64_t now() override { return now_; }
+    int screenWidth() override { return kWidth; }
+    int screenHeight() override { return kHeight; }
+    FrameExtents frameExtents() override { return {}; }
+
+    void createWindow(int id, const std::string& caption, const forms::Picture& icon) override;
+    void destroyWindow(int id) override;
+    void showWindow(int id, bool visible) override;
+    void moveWindow(int, int, int) override {}
+    void present(int id, const forms::Picture& image,
+                 const std::vector<forms::Rect>& changed) override;
+    void textInput(bool on) override;
+
+    void openCue(const std::string& alias, const std::string& path) override;
+    void playCue(const std::string& alias) override;
+    void stopCue(const std::string& alias) override;
+    void closeCue(const std::string& alias) override;
+
+    void openUrl(const std::string& url) override;
+
+    // ---- from the page (korvane.js), each one event ----
+    void pointer(int kind, int x, int y, int button);
+    // Returns whether the key was the game's (the page then does nothing else with it).
+    bool key(const std::string& name, bool alt, bool ctrl, bool meta, bool composing);
+    void text(const std::string& committed);
+    void compose(const std::string& composing);
+    // The second data package (the sounds) is in the file system now.
+    void soundsArrived();
+
+  private:
+    static constexpr int kWidth = 640, kHeight = 480;
+    struct Window {
+        std::vector<uint8_t> rgba;  // the client area as the canvas takes it
+        int width = 0, height = 0;
+        bool visible = false;
+    };
+    // The clock for one event: it stands still while the event is handled.
+    void beginEvent();
+    // Sets the one browser timeout to the next deadline.
+    void schedule();
+    static void onTimeout(void* self);
+    void showOnCanvas(int id, const std::vector<forms::Rect>& rects);
+    void openCueNow(const std::string& alias, const std::string& path);
+    void placeTextInput();
+
+    Input* input_ = nullptr;
+    int64_t now_ = 0;
+    double origin_ = 0;
+    long timeout_ = 0;
+    int64_t timeout_at_ = Input::kNever;
+    std::map<int, Window> windows_;
+    int shown_ = Input::kNoWindow;
+    bool text_input_ = false;
+    bool sounds_here_ = false;
+    std::map<std::string, std::string> cues_waiting_;  // opened before the sounds came
+};
+
+}  // namespace korvane

@@ -1,0 +1,245 @@
+// The page's side of the browser edge (an Emscripten JavaScript library): the canvas, the
+// pointer, the hidden text field for input methods, Web Audio, the Fullscreen API, new tabs.
+mergeInto(LibraryManager.library, {
+  $KV: {
+    platform: 0,
+    canvas: null,
+    ctx: null,
+    field: null,
+    scale: 1,
+    audio: null,      // the AudioContext, made at the first gesture
+    cues: {},         // alias -> {bytes, buffer, source, gain}
+    fontState: 0,     // 0 not asked, 1 loading, 2 here, 3 failed
+    glyphCanvas: null,
+    // The canvas is wanted by the first picture, which comes before the page's events.
+    setup: function() {
+      if (KV.ctx) return;
+      KV.canvas = document.getElementById('screen');
+      KV.ctx = KV.canvas.getContext('2d');
+      KV.field = document.getElementById('field');
+      KV.fit();
+      window.addEventListener('resize', KV.fit);
+    },
+    fit: function() {
+      // The largest whole-number scale that fits the window, at least 1.
+      var k = Math.max(1, Math.floor(Math.min(window.innerWidth / 640, window.innerHeight / 480)));
+      KV.scale = k;
+      KV.canvas.style.width = (640 * k) + 'px';
+      KV.canvas.style.height = (480 * k) + 'px';
+    },
+    // Client pixel of a pointer event: the canvas's CSS box is exactly 640k x 480k.
+    at: function(e) {
+      var r = KV.canvas.getBoundingClientRect();
+      var k = r.width / 640;
+      return [Math.floor((e.clientX - r.left) / k), Math.floor((e.clientY - r.top) / k)];
+    },
+    button: function(e) {
+      if (e.pointerType === 'touch' || e.pointerType === 'pen') return 1;
+      return e.button === 2 ? 2 : e.button === 1 ? 4 : 1;
+    },
+    gesture: function() {
+      // Audio may start only with a gesture of the player's.
+      if (KV.audio) {
+        if (KV.audio.state === 'suspended') KV.audio.resume();
+        return;
+      }
+      var AC = window.AudioContext || window.webkitAudioContext;
+      if (!AC) return;
+      try { KV.audio = new AC(); } catch (e) { KV.audio = null; return; }
+      for (var alias in KV.cues) KV.decode(alias);
+    },
+    decode: function(alias) {
+      var cue = KV.cues[alias];
+      if (!KV.audio || !cue || cue.buffer || cue.decoding) return;
+      cue.decoding = true;
+      var copy = cue.bytes.slice().buffer;
+      try {
+        KV.audio.decodeAudioData(copy, function(b) { cue.buffer = b; }, function() {});
+      } catch (e) {}
+    },
+    withString: function(s, f) {
+      var n = lengthBytesUTF8(s) + 1, p = _malloc(n);
+      stringToUTF8(s, p, n);
+      try { f(p); } finally { _free(p); }
+    },
+    loadFont: function() {
+      if (KV.fontState !== 0 || typeof FontFace === 'undefined') return;
+      KV.fontState = 1;
+      var face = new FontFace('KorvaneGothic', 'url(ipagp.ttf)');
+      face.load().then(function(f) {
+        document.fonts.add(f);
+        KV.fontState = 2;
+        _korvane_font_arrived();
+      }, function() { KV.fontState = 3; });
+    },
+  },
+
+  korvane_page_init__deps: ['$KV', 'malloc', 'free'],
+  korvane_page_init: function(platform) {
+    KV.platform = platform;
+    KV.setup();
+    var c = KV.canvas;
+    c.addEventListener('contextmenu', function(e) { e.preventDefault(); });
+    c.addEventListener('pointerdown', function(e) {
+      e.preventDefault();
+      KV.gesture();
+      // The canvas keeps the pointer until the buttons are up, wherever it goes.
+      try { c.setPointerCapture(e.pointerId); } catch (err) {}
+      var p = KV.at(e);
+      _korvane_pointer(KV.platform, 0, p[0], p[1], KV.button(e));
+      if (KV.field.dataset.on === '1') KV.field.focus({preventScroll: true});
+    });
+    c.addEventListener('pointermove', function(e) {
+      var p = KV.at(e);
+      _korvane_pointer(KV.platform, 1, p[0], p[1], 0);
+    });
+    var up = function(e) {
+      var p = KV.at(e);
+      _korvane_pointer(KV.platform, 2, p[0], p[1], KV.button(e));
+    };
+    c.addEventListener('pointerup', up);
+    c.addEventListener('pointercancel', up);
+    window.addEventListener('keydown', KV.gesture, true);
+    var f = KV.field;
+    f.addEventListener('compositionupdate', function(e) {
+      KV.withString(e.data || '', function(p) { _korvane_compose(KV.platform, p); });
+    });
+    f.addEventListener('compositionend', function(e) {
+      KV.withString('', function(p) { _korvane_compose(KV.platform, p); });
+      KV.withString(e.data || '', function(p) { _korvane_text(KV.platform, p); });
+      f.value = '';
+    });
+    f.addEventListener('input', function(e) {
+      if (e.isComposing) return;
+      var v = f.value;
+      f.value = '';
+      if (v) KV.withString(v, function(p) { _korvane_text(KV.platform, p); });
+    });
+    document.getElementById('full').addEventListener('click', function() { _korvane_page_fullscreen(); });
+    // The sounds come in a package of their own, after the first picture.
+    if (typeof window.korvaneLoadSounds === 'function')
+      window.korvaneLoadSounds(function() { _korvane_sounds_arrived(KV.platform); });
+    if (window.korvaneFirstFrame) window.korvaneFirstFrame();
+  },
+
+  korvane_page_put__deps: ['$KV'],
+  korvane_page_put: function(rgba, width, height, x, y, w, h) {
+    KV.setup();
+    var data = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
+    KV.ctx.putImageData(new ImageData(data, width, height), 0, 0, x, y, w, h);
+    KV.frames = (KV.frames || 0) + 1;
+    if (KV.frames === 1) {
+      window.korvaneFirstFrameAt = performance.now();
+      // The face for what the name box is given comes later, never before the first picture.
+    }
+  },
+
+  korvane_page_text_input__deps: ['$KV'],
+  korvane_page_text_input: function(on, x, y, w, h) {
+    KV.setup();
+    var f = KV.field;
+    if (on) {
+      KV.loadFont();
+      var k = KV.scale;
+      f.style.left = (x * k) + 'px';
+      f.style.top = (y * k) + 'px';
+      f.style.width = (w * k) + 'px';
+      f.style.height = (h * k) + 'px';
+      if (f.dataset.on !== '1') {
+        f.dataset.on = '1';
+        f.focus({preventScroll: true});
+      }
+    } else if (f.dataset.on === '1') {
+      f.dataset.on = '0';
+      f.value = '';
+      f.blur();
+    }
+  },
+
+  korvane_page_fullscreen: function() {
+    var d = document;
+    if (d.fullscreenElement) {
+      if (d.exitFullscreen) d.exitFullscreen().catch(function() {});
+    } else if (d.documentElement.requestFullscreen) {
+      d.documentElement.requestFullscreen().catch(function() {});
+    }
+  },
+
+  korvane_page_open_url: function(url) {
+    // A new tab that cannot reach back into the game's page.
+    window.open(UTF8ToString(url), '_blank', 'noopener');
+  },
+
+  korvane_page_failed: function(why) {
+    if (window.korvaneFailed) window.korvaneFailed(UTF8ToString(why));
+  },
+
+  korvane_page_glyph__deps: ['$KV'],
+  korvane_page_glyph: function(code, px, bold, ascent, out, bw, bh, pad, provisional) {
+    if (!KV.glyphCanvas) {
+      KV.glyphCanvas = document.createElement('canvas');
+    }
+    var g = KV.glyphCanvas;
+    g.width = bw; g.height = bh;
+    var ctx = g.getContext('2d', {willReadFrequently: true});
+    if (!ctx) return -1;
+    KV.loadFont();
+    ctx.clearRect(0, 0, bw, bh);
+    ctx.font = (bold ? 'bold ' : '') + px + 'px KorvaneGothic, sans-serif';
+    ctx.textBaseline = 'alphabetic';
+    ctx.fillStyle = '#fff';
+    var s = String.fromCodePoint(code);
+    ctx.fillText(s, pad, ascent);
+    var a = ctx.getImageData(0, 0, bw, bh).data;
+    for (var i = 0; i < bw * bh; i++) HEAPU8[out + i] = a[i * 4 + 3];
+    HEAP32[provisional >> 2] = KV.fontState === 2 ? 0 : 1;
+    return Math.round(ctx.measureText(s).width);
+  },
+
+  korvane_page_cue_open__deps: ['$KV'],
+  korvane_page_cue_open: function(alias, bytes, length) {
+    var name = UTF8ToString(alias);
+    KV.cues[name] = {bytes: HEAPU8.slice(bytes, bytes + length)};
+    KV.decode(name);
+  },
+
+  korvane_page_cue_play__deps: ['$KV'],
+  korvane_page_cue_play: function(alias) {
+    var cue = KV.cues[UTF8ToString(alias)];
+    var a = KV.audio;
+    if (!cue || !cue.buffer || !a || a.state !== 'running') return;
+    var t = a.currentTime;
+    // One instance a cue: the running one fades out over 4 ms while the new one starts.
+    if (cue.source) {
+      cue.gain.gain.setValueAtTime(1, t);
+      cue.gain.gain.linearRampToValueAtTime(0, t + 0.004);
+      try { cue.source.stop(t + 0.004); } catch (e) {}
+    }
+    var gain = a.createGain();
+    gain.connect(a.destination);
+    var src = a.createBufferSource();
+    src.buffer = cue.buffer;
+    src.connect(gain);
+    src.onended = function() { if (cue.source === src) { cue.source = null; } gain.disconnect(); };
+    src.start(t);
+    cue.source = src;
+    cue.gain = gain;
+  },
+
+  korvane_page_cue_stop__deps: ['$KV'],
+  korvane_page_cue_stop: function(alias) {
+    var cue = KV.cues[UTF8ToString(alias)];
+    if (cue && cue.source) {
+      try { cue.source.stop(); } catch (e) {}
+      cue.source = null;
+    }
+  },
+
+  korvane_page_cue_close__deps: ['$KV'],
+  korvane_page_cue_close: function(alias) {
+    var name = UTF8ToString(alias);
+    var cue = KV.cues[name];
+    if (cue && cue.source) { try { cue.source.stop(); } catch (e) {} }
+    delete KV.cues[name];
+  },
+});

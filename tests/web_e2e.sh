@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds the browser game (scripts/web, into SOURCE/build-web) and plays it end to end in
+# headless Chromium against korvane-sim's shots. Usage: web_e2e.sh SOURCE BUILD
+set -euo pipefail
+source=$1 build=$2
+KORVANE_BUILD="$build" "$source/scripts/web" >/dev/null
+"$source/tests/web/install.sh"
+cmake --build "$build" --target korvane-sim korvane_data >/dev/null
+exec node "$source/tests/web/e2e.mjs" "$source" "$build"
