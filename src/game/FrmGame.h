@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <string>
 
-#include "forms/Form.h"
-#include "forms/Picture.h"
 #include "core/Layout.h"
 #include "core/Rules.h"
+#include "forms/Form.h"
+#include "forms/Picture.h"
 
 namespace korvane {
 
@@ -51,6 +51,9 @@ class FrmGame : public forms::Form {
 
     // ---- Animation.cpp ----
     void tmrAni_Timer();
+    // Whether the next tick of tmrAni would change anything: a block appearing or bursting, or
+    // a surface drawn on since the last tick.
+    bool tmrAni_WouldAct() const;
     void EndGame();
 
     // ---- Score.cpp ----
@@ -83,7 +86,9 @@ class FrmGame : public forms::Form {
 
     // ---- the board and the form-level variables ----
     int16_t& Board(int x, int y) { return board_[static_cast<size_t>(board::cellIndex(x, y))]; }
-    int16_t Board(int x, int y) const { return board_[static_cast<size_t>(board::cellIndex(x, y))]; }
+    int16_t Board(int x, int y) const {
+        return board_[static_cast<size_t>(board::cellIndex(x, y))];
+    }
 
     int16_t BoltActive = 0;
     int16_t BulbSide = 0;

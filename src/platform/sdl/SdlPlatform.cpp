@@ -415,6 +415,7 @@ void SdlPlatform::advanceClock(Input& input) {
     const int64_t at = std::max(clock_, due);
     behind_ += live - at;
     clock_ = at;
+    if (wake_log_) *wake_log_ << at << std::endl;
     input.runTimers(at);
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -76,6 +77,10 @@ class SdlPlatform : public Platform {
     // How long a restarted cue's running instance takes to fade out.
     static constexpr int kFadeMs = 4;
     static constexpr std::chrono::milliseconds kIdleClose{1500};
+
+    // Each wake-up that runs timers writes the game's clock on a line of `log` (none: null):
+    // how a still screen is checked to sleep.
+    void logWakeUps(std::ostream* log) { wake_log_ = log; }
 
   private:
     struct SdlDeleter {
@@ -165,6 +170,7 @@ class SdlPlatform : public Platform {
     // falls behind SDL's clock by the time timers were late (clock = SDL ticks - behind).
     int64_t clock_ = 0;
     int64_t behind_ = 0;
+    std::ostream* wake_log_ = nullptr;
     std::map<int, Window> windows_;
     FrameExtents known_frame_;  // the last frame a shown window reported
     int forced_scale_ = 0;      // KORVANE_SCALE, or 0
