@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # What the game costs the machine, measured on a private 3840x2160 X server (Xvfb):
-#   - CPU share of all its threads over a window of S seconds in four states: the title menu
-#     standing still, a stage board standing still, an endless game running with no input,
-#     and an endless game with strikes and bursts (the pointer pressing every bulb in turn),
+#   - CPU share of all its threads over a window of S seconds in six states: the flickering
+#     title, the title menu standing still, a stage board standing still, the same game
+#     paused, an endless game running with no input, and an endless game with strikes and
+#     bursts (the pointer pressing every bulb in turn),
 #     at each whole-number scale asked for (KORVANE_SCALE; 1, 2 and 4 by default);
-#   - its peak memory (VmHWM) after those four states, about two minutes of play, at each scale;
+#   - its peak memory (VmHWM) after those six states, about two minutes of play, at each scale;
 #   - the frame cost at each scale: one present of a burst, of the play area and of the whole
 #     picture (korvane-framecost), wall time and CPU time;
 #   - the first-frame time: from starting the program to the first pixel of the title on the
@@ -27,7 +28,7 @@ while (($#)); do
         --sim-runs) sim_runs=$2; shift 2 ;;
         --sim-minutes) sim_minutes=$2; shift 2 ;;
         --scales) scales=$2; shift 2 ;;
-        -h|--help) sed -n '2,22p' "$0"; exit 0 ;;
+        -h|--help) sed -n '2,19p' "$0"; exit 0 ;;
         -*) echo "measure.sh: unknown option $1" >&2; exit 2 ;;
         *) build=$1; shift ;;
     esac
@@ -89,7 +90,7 @@ measure_cpu() {
 
 # A click at client pixel (X, Y) of the game's picture, shown at $scale.
 scale=1
-click() { xdotool mousemove --window "$win" $((scale * $1 + scale / 2)) $((scale * $2 + scale / 2)) click 1; }
+click() { xdotool mousemove --window "$win" $((scale * $1 + scale / 2)) $((scale * $2 + scale / 2)) click "${3:-1}"; }
 
 # The pointer presses all 36 bulbs in turn, over and over, for the measuring window: only the
 # lit one strikes, and the strikes burst what lies on their way. One xdotool does it all.
@@ -134,6 +135,7 @@ for scale in $scales; do
     game_pid=$!
     win=$(find_window) || { echo "measure.sh: no game window within 20 s" >&2; exit 1; }
     sleep 2
+    measure_cpu >>"$work/cpu-title-$scale"       # the title's flicker (a sound device or not)
     click 320 240 && sleep 1                     # the menu
     measure_cpu >>"$work/cpu-menu-$scale"
     click 170 115 && sleep 1                     # A mode: the endless game
@@ -145,6 +147,8 @@ for scale in $scales; do
     click 345 315 && sleep 0.5 && click 290 290  # B mode, Start: stage 0
     sleep 2                                      # its blocks have appeared
     measure_cpu >>"$work/cpu-stage-$scale"
+    click 300 300 3 && sleep 1
+    measure_cpu >>"$work/cpu-paused-$scale"      # the right button: the pause dialog
     kill -0 "$game_pid" 2>/dev/null || { cat "$work/game.log" >&2; wait "$game_pid" || echo "measure.sh: the game ended early, status $?" >&2; exit 1; }
     awk '/VmHWM/ { printf "%.1f\n", $2 / 1024 }' "/proc/$game_pid/status" >>"$work/memory-$scale"
     kill "$game_pid"
@@ -209,8 +213,10 @@ awk -v ms=$((sim_minutes * 60000)) '{ printf "%.0f\n", ms / 1000 / ($2 + $3) }' 
 
 for scale in $scales; do
     echo "at ${scale}x: CPU over ${seconds} s, % of a core (min / median / max of $runs):"
+    echo "  title, flickering    $(stats %.3f <"$work/cpu-title-$scale")"
     echo "  menu still           $(stats %.3f <"$work/cpu-menu-$scale")"
     echo "  stage board still    $(stats %.3f <"$work/cpu-stage-$scale")"
+    echo "  stage game paused    $(stats %.3f <"$work/cpu-paused-$scale")"
     echo "  endless, no input    $(stats %.3f <"$work/cpu-endless-$scale")"
     echo "  endless with bursts  $(stats %.3f <"$work/cpu-bursts-$scale")"
     echo "  peak memory (VmHWM) after the four states, MB: $(stats %.1f <"$work/memory-$scale")"

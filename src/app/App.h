@@ -110,7 +110,8 @@ class App : public Input {
     void frameChanged() override;
 
     // ---- time ----
-    int64_t nextDeadline() const override { return timers_.nextDeadline(); }
+    // A tick that would change nothing wakes nobody: the edge sleeps through it.
+    int64_t nextDeadline() const override { return timers_.nextWakeUp(); }
     // Fires every timer that is due at `now`, one at a time, each its own event; the windows
     // are brought up to date once, after the last.
     void runTimers(int64_t now) override;

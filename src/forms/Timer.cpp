@@ -24,10 +24,26 @@ void Timer::setEnabled(bool on) {
     enabled_ = on;
 }
 
+void Timer::spendTicksTo(int64_t now) const {
+    if (deadline_ > now) return;
+    deadline_ += ((now - deadline_) / interval_ + 1) * interval_;
+}
+
 int64_t TimerQueue::nextDeadline() const {
     int64_t best = kNever;
     for (const Timer* t : timers_)
         if (t->armed()) best = std::min(best, t->deadline_);
+    return best;
+}
+
+int64_t TimerQueue::nextWakeUp() const {
+    const int64_t now = now_();
+    int64_t best = kNever;
+    for (const Timer* t : timers_) {
+        if (!t->armed()) continue;
+        if (t->wouldAct) t->spendTicksTo(now);
+        if (!t->still()) best = std::min(best, t->deadline_);
+    }
     return best;
 }
 
@@ -43,9 +59,14 @@ Timer* TimerQueue::nextDue(int64_t now) const {
 }
 
 bool TimerQueue::fireNext(int64_t now) {
+    // Nothing has acted since the last wake-up: the ticks a still timer skipped before now
+    // changed nothing. Its tick at now itself, if any, takes its turn with the others.
+    for (Timer* s : timers_)
+        if (s->armed() && s->deadline_ < now && s->still()) s->spendTicksTo(now - 1);
     Timer* t = nextDue(now);
     if (!t) return false;
     t->deadline_ = now + t->interval_;
+    ++fired_;
     if (t->onTimer) t->onTimer();
     return true;
 }

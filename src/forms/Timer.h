@@ -25,14 +25,22 @@ class Timer {
     void setEnabled(bool on);
 
     std::function<void()> onTimer;
+    // Optional: says whether the next tick would change anything at all (a picture, a number,
+    // a random draw). A tick it says no to need not wake the process; see nextWakeUp.
+    std::function<bool()> wouldAct;
 
   private:
     friend class TimerQueue;
     bool armed() const { return enabled_ && interval_ > 0; }
+    bool still() const { return wouldAct && !wouldAct(); }
+    // Moves the deadline on by whole intervals past `now`: the ticks in between are spent
+    // without firing, and the next one falls where it would have.
+    void spendTicksTo(int64_t now) const;
     TimerQueue& queue_;
     int interval_;
     bool enabled_;
-    int64_t deadline_ = 0;
+    // Mutable for the spent ticks of a still timer, which only catch up with the clock.
+    mutable int64_t deadline_ = 0;
     uint64_t order_ = 0;
 };
 
@@ -42,11 +50,20 @@ class TimerQueue {
     explicit TimerQueue(std::function<int64_t()> now) : now_(std::move(now)) {}
 
     int64_t now() const { return now_(); }
-    // The earliest deadline of a running timer, or kNever.
+    // The earliest deadline of a running timer, or kNever: every tick.
     int64_t nextDeadline() const;
+    // The earliest deadline of a running timer whose tick would act, or kNever: what the
+    // process must wake for. The ticks of a still timer are left out; they are spent as the
+    // clock passes them, so the timer keeps its phase. Ask at an instant whose due timers have
+    // all fired (as before waiting): a timer with `wouldAct` that is due by `now()` by then
+    // has only spent ticks behind it.
+    int64_t nextWakeUp() const;
     // Fires the one timer that is due first at `now` (deadline order, then creation order).
-    // A late timer fires once and counts its next interval from now. False if none is due.
+    // A late timer fires once and counts its next interval from now; a still one spends its
+    // ticks before `now` first. False if none is due.
     bool fireNext(int64_t now);
+    // How many ticks have fired since the queue was made.
+    uint64_t ticksFired() const { return fired_; }
 
   private:
     friend class Timer;
@@ -54,6 +71,7 @@ class TimerQueue {
     std::function<int64_t()> now_;
     std::vector<Timer*> timers_;
     uint64_t created_ = 0;
+    uint64_t fired_ = 0;
 };
 
 }  // namespace korvane::forms

@@ -171,6 +171,18 @@ void FrmGame::tmrAni_Timer() {
     picSurface0->Refresh();
 }
 
+bool FrmGame::tmrAni_WouldAct() const {
+    // A still board: the tick would copy nothing (neither surface drawn on since the last
+    // copy), show nothing new (nothing drawn since the last refresh) and step no frame.
+    const forms::Picture& surface = picSurface0->image();
+    for (const forms::Picture* p : {&surface, &picSurface1})
+        if (!p->watching(1) || !p->damage(1).empty()) return true;
+    if (!surface.watching(0) || !surface.damage(0).empty()) return true;
+    for (const int16_t c : board_)
+        if (isAppearing(c) || isBursting(c)) return true;
+    return false;
+}
+
 void FrmGame::EndGame() {
     GameOver = -1;
     tmrAni->setInterval(750);

@@ -55,6 +55,9 @@ class FrmGame : public forms::Form {
 
     // ---- Animation.cpp ----
     void tmrAni_Timer();
+    // Whether the next tick of tmrAni would change anything: a block appearing or bursting, or
+    // a surface drawn on since the last tick.
+    bool tmrAni_WouldAct() const;
     void EndGame();
 
     // ---- Score.cpp ----

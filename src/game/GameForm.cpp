@@ -33,6 +33,7 @@ FrmGame::FrmGame(App& app) : Form(app.text(), app.timers(), "frmGame"), app_(app
     tmrScore = built.timer("tmrScore");
 
     tmrAni->onTimer = [this] { tmrAni_Timer(); };
+    tmrAni->wouldAct = [this] { return tmrAni_WouldAct(); };
     tmrIsiLoad->onTimer = [this] { tmrIsiLoad_Timer(); };
     tmrLv->onTimer = [this] { tmrLv_Timer(); };
     tmrScore->onTimer = [this] { tmrScore_Timer(); };

@@ -1,4 +1,5 @@
 // korvane [--record FILE] [--symbols] [--mute] [--calm-title]: the game on the real machine.
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -44,6 +45,12 @@ int main(int argc, char** argv) {
     }
     try {
         korvane::SdlPlatform platform;
+        // KORVANE_WAKE_LOG=FILE: the game's clock at each timer wake-up, a line each.
+        std::ofstream wake_log;
+        if (const char* path = std::getenv("KORVANE_WAKE_LOG"); path && *path) {
+            wake_log.open(path, std::ios::trunc);
+            if (wake_log) platform.logWakeUps(&wake_log);
+        }
         korvane::App app(platform, options);
         if (!record) {
             play(app, platform, app);

@@ -46,7 +46,8 @@ class Input {
     virtual void closeWindow() = 0;
 
     // ---- time: the edge moves the clock on and fires what falls due ----
-    // The earliest deadline of a running timer, or kNever.
+    // The earliest deadline of a running timer whose tick would change something, or kNever.
+    // A tick left out changes nothing: the timers keep their phase, whenever the edge wakes.
     virtual int64_t nextDeadline() const = 0;
     // Fires every timer that is due at `now`, one at a time.
     virtual void runTimers(int64_t now) = 0;

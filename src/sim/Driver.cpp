@@ -207,6 +207,11 @@ bool urls(Call& c) {
     return true;
 }
 
+bool ticks(Call& c) {
+    c.out << c.driver.app().timers().ticksFired() << "\n";
+    return true;
+}
+
 bool echo(Call& c) {
     c.out << c.rest << "\n";
     return true;
@@ -230,6 +235,7 @@ constexpr Command kCommands[] = {
     {"surface", Takes::Words, 2, 2, "0 or 1 and a file name", surface},
     {"cues", Takes::Any, 0, 0, "", cues},
     {"urls", Takes::Any, 0, 0, "", urls},
+    {"ticks", Takes::Nothing, 0, 0, "", ticks},
     {"echo", Takes::Rest, 0, 0, "", echo},
 };
 
@@ -399,7 +405,9 @@ void Driver::wait(int64_t ms) {
     // every tick: a title left for a day of virtual time takes seconds.
     const int64_t target = platform_.now() + std::max<int64_t>(0, ms);
     while (app_->running()) {
-        const int64_t next = app_->nextDeadline();
+        // Every tick, even one that would change nothing: the reference the game's skipped
+        // wake-ups are checked against.
+        const int64_t next = app_->timers().nextDeadline();
         if (next > target) break;
         platform_.setNow(std::max(platform_.now(), next));
         const FrmGame* game = app_->game();

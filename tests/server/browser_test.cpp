@@ -129,8 +129,10 @@ TEST(RankingEndToEnd, TheGamesYesOpensTheRankingWithTheEntry) {
     writeFile(dir / "server.cfg", kSettings);
     Server server(dir / "ranking.sqlite", dir / "server.cfg", {"--rate-limit", "30"});
     // Two entries already there: the game's score comes between them.
-    ASSERT_EQ(server.get("?" + entryQuery(100000, "Champion")).status, 303);
-    ASSERT_EQ(server.get("?" + entryQuery(0, "Beginner")).status, 303);
+    // Appended rather than "?" + ...: GCC 12 at -O3 warns falsely (-Wrestrict) about the
+    // insert that operator+ makes of a literal and a temporary.
+    ASSERT_EQ(server.get(std::string("?").append(entryQuery(100000, "Champion"))).status, 303);
+    ASSERT_EQ(server.get(std::string("?").append(entryQuery(0, "Beginner"))).status, 303);
 
     TempDir app;
     std::filesystem::create_directories(app / "stage");

@@ -104,7 +104,9 @@ TEST_F(RankingServer, AFloodFromOneAddressMeetsTheRateLimit) {
     auto server = start();  // the default limit: 6 entries a minute
     int stored = 0, refused = 0;
     for (int i = 0; i < 100; ++i) {
-        const Reply r = server->get("?" + entryQuery(1000 + i, "flood"));
+        // Appended rather than "?" + ...: GCC 12 at -O3 warns falsely (-Wrestrict) about the
+        // insert that operator+ makes of a literal and a temporary.
+        const Reply r = server->get(std::string("?").append(entryQuery(1000 + i, "flood")));
         if (r.status == 303) ++stored;
         if (r.status == 429) {
             ++refused;
@@ -190,7 +192,8 @@ TEST_F(RankingServer, SigkillLosesNoAnsweredEntry) {
     // Two clients send entries without pause until the server is gone.
     auto client = [&](int who) {
         for (int i = 0; !stop; ++i) {
-            const std::string name = "c" + std::to_string(who) + "-" + std::to_string(i);
+            std::string name = "c";  // built by appending: see the flood test
+            name.append(std::to_string(who)).append("-").append(std::to_string(i));
             const Reply r = rawGet(port, "/ranking?" + entryQuery(i, name));
             if (r.status == 303) {
                 std::lock_guard lock(mutex);

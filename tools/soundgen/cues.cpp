@@ -555,7 +555,6 @@ std::vector<std::int16_t> makeLoad() {
         p = rng.uniform(0.0, kTwoPi);
     }
     double tremPhase = 0.0;
-    double basePhase = 0.0;
 
     Buffer out(n, 0.0);
     for (std::size_t i = 0; i < n; ++i) {
@@ -563,7 +562,6 @@ std::vector<std::int16_t> makeLoad() {
         const double p = std::clamp(t / 0.48, 0.0, 1.0);
         const double rise = 1.0 - (1.0 - p) * (1.0 - p);
         const double f = sweep(392.0, 1568.0, rise);
-        basePhase += f / kFs;
         double x = 0.0;
         for (std::size_t k = 0; k < harmonic.size(); ++k) {
             const double cents = 4.0 + 2.0 * static_cast<double>(k);

@@ -31,6 +31,7 @@ void SdlClock::advance(Input& input) {
     const int64_t at = std::max(clock_, due);
     behind_ += now - at;
     clock_ = at;
+    if (wake_log_) *wake_log_ << at << std::endl;
     input.runTimers(at);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 
 #include "platform/Input.h"
 
@@ -21,11 +22,15 @@ class SdlClock {
     // Moves the clock on to now, or to the deadline of a late timer, and fires the timers
     // due by then.
     void advance(Input& input);
+    // Each wake-up that runs timers writes the game's clock on a line of `log` (none: null):
+    // how a still screen is checked to sleep.
+    void logWakeUps(std::ostream* log) { wake_log_ = log; }
 
   private:
     // clock = SDL ticks - behind
     int64_t clock_ = 0;
     int64_t behind_ = 0;
+    std::ostream* wake_log_ = nullptr;
 };
 
 }  // namespace korvane

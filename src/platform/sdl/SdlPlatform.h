@@ -64,6 +64,10 @@ class SdlPlatform : public Platform {
     static constexpr int kFadeMs = SdlSound::kFadeMs;
     static constexpr std::chrono::milliseconds kIdleClose = SdlSound::kIdleClose;
 
+    // Each wake-up that runs timers writes the game's clock on a line of `log` (none: null):
+    // how a still screen is checked to sleep.
+    void logWakeUps(std::ostream* log) { clock_.logWakeUps(log); }
+
   private:
     // In this order: SDL's video comes up first and goes last, the sound goes first.
     SdlWindows windows_;
