@@ -24,7 +24,7 @@ int usage() {
         << "usage: korvane-stagetool build TEXT OUT.stg\n"
            "       korvane-stagetool text IN.stg\n"
            "       korvane-stagetool check FILE...      (.stg files, or text forms)\n"
-           "       korvane-stagetool solve FILE [--max N] [--slides N] [--any-target]\n"
+           "       korvane-stagetool solve FILE [--max N] [--slides N] [--beside-orbs]\n"
            "                               [--elbows-only] [--no-recolour]\n"
            "       korvane-stagetool bound FILE            (fewest strikes, tiles lifted freely)\n"
            "       korvane-stagetool record STAGE PLAN     (prints the korvane-sim script)\n";
@@ -114,7 +114,7 @@ int check(const std::vector<std::string>& paths) {
 }
 
 int solveCommand(const std::vector<std::string>& args) {
-    SolveOptions options;
+    solver::Options options;
     std::string path;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -131,8 +131,8 @@ int solveCommand(const std::vector<std::string>& args) {
             if (!number(options.maxStrikes, 1, 6)) return usage();
         } else if (a == "--slides") {
             if (!number(options.slides, 0, 20)) return usage();
-        } else if (a == "--any-target") {
-            options.anyTarget = true;
+        } else if (a == "--beside-orbs") {
+            options.anyTarget = false;
         } else if (a == "--elbows-only") {
             options.elbowsOnly = true;
         } else if (a == "--no-recolour") {
@@ -147,19 +147,20 @@ int solveCommand(const std::vector<std::string>& args) {
     StageFile stage;
     if (!load(path, stage)) return kFailed;
     const Position start = Position::of(stage);
-    const SolveResult r = solve(start, options);
-    if (!r.found) {
+    const solver::Result r = solver::solve(start, options);
+    if (r.outcome != solver::Outcome::Solved) {
         std::cout << path << ": "
-                  << (r.gaveUp ? "search too large, gave up"
-                               : "no solution within " + std::to_string(options.maxStrikes) +
-                                     " strikes and " + std::to_string(options.slides) + " slides")
+                  << (r.outcome == solver::Outcome::GaveUp
+                          ? "search too large, gave up"
+                          : "no solution within " + std::to_string(options.maxStrikes) +
+                                " strikes and " + std::to_string(options.slides) + " slides")
                   << "\n";
         return kFailed;
     }
     // The answer is a plan that `record` can turn into a script.
     std::cout << "# " << r.strikes << (r.strikes == 1 ? " strike" : " strikes") << " (allowed "
               << stage.values[StageFile::kStrikes] << ")\n"
-              << describe(start, r.plan);
+              << describe(start, r.moves);
     return kOk;
 }
 
