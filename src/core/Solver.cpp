@@ -179,6 +179,11 @@ int orbChoices(const Position& p, int cell, std::array<int, 3>& out) {
     return n;
 }
 
+// The last move, if it was a slide: where the tile came from and went.
+struct Slid {
+    int from = -1, to = -1;
+};
+
 class Search {
   public:
     Search(const Position& start, const Options& o)
@@ -191,7 +196,7 @@ class Search {
     size_t tableBytes() const { return table_.bytes(); }
     const std::vector<Move>& plan() const { return plan_; }
 
-    bool run(const Position& p, Hash h, int strikes, int slides, int lastSlid) {
+    bool run(const Position& p, Hash h, int strikes, int slides, Slid last) {
         if (p.empty()) return true;
         if (strikes == 0) return false;
         if (++nodes_ > opt_.limits.nodes || stopAsked()) {
@@ -200,8 +205,8 @@ class Search {
         }
         if (looseBlocks(p) > slides || table_.refuted(h, strikes, slides)) return false;
         if (!bound_.clears(p, strikes)) return false;
-        if (tryStrikes(p, strikes, slides)) return true;
-        if (slides > 0 && trySlides(p, h, strikes, slides, lastSlid)) return true;
+        if (tryStrikes(p, strikes, slides, last)) return true;
+        if (slides > 0 && trySlides(p, h, strikes, slides, last)) return true;
         if (!gaveUp_) table_.refute(h, strikes, slides);
         return false;
     }
@@ -212,10 +217,24 @@ class Search {
         return (nodes_ & 4095) == 0 && opt_.limits.stop && opt_.limits.stop();
     }
 
-    bool tryStrikes(const Position& p, int strikes, int slides) {
+    // A slide just before a strike that the strike leaves alone could as well follow it; the
+    // search makes it there (from the position before the slide), so not here.
+    static bool commutes(const Position& q, const Position& after, Slid last) {
+        if (last.to < 0) return false;
+        Position before = q;
+        rules::moveTile(before.cells, {last.to % 9, last.to / 9}, {last.from % 9, last.from / 9});
+        Position struck = strike(before);
+        const auto from = static_cast<size_t>(last.from), to = static_cast<size_t>(last.to);
+        if (struck.cells[from] != q.cells[to] || struck.cells[to] != 0) return false;
+        std::swap(struck.cells[from], struck.cells[to]);
+        return struck.cells == after.cells && struck.bulb() == after.bulb();
+    }
+
+    bool tryStrikes(const Position& p, int strikes, int slides, Slid last) {
         std::vector<int> orbs;
         const Position plain = strike(p, &orbs);
-        if (!opt_.recolour || orbs.empty()) return strikeWith(p, plain, {}, strikes, slides);
+        if (!opt_.recolour || orbs.empty())
+            return !commutes(p, plain, last) && strikeWith(p, plain, {}, strikes, slides);
         // Every combination of the colours worth trying, the first orb's changing fastest.
         const size_t n = orbs.size();
         std::vector<std::array<int, 3>> choices(n);
@@ -241,7 +260,8 @@ class Search {
             const Hash h = hashOf(after);
             if (std::find(seen.begin(), seen.end(), h) == seen.end()) {
                 seen.push_back(h);
-                if (strikeWith(p, after, recolours, strikes, slides)) return true;
+                if (!commutes(q, after, last) && strikeWith(p, after, recolours, strikes, slides))
+                    return true;
                 if (gaveUp_) return false;
             }
             size_t i = 0;
@@ -259,36 +279,44 @@ class Search {
         press.side = p.side;
         press.index = p.side == kTop || p.side == kBottom ? p.col : p.row;
         plan_.push_back(press);
-        if (run(after, hashOf(after), strikes - 1, slides, -1)) return true;
+        if (run(after, hashOf(after), strikes - 1, slides, Slid{})) return true;
         plan_.resize(mark);
         return false;
     }
 
-    bool trySlides(const Position& p, Hash h, int strikes, int slides, int lastSlid) {
-        for (int from = 0; from < 81; ++from) {
-            const int kind = p.cells[static_cast<size_t>(from)];
-            if (!isDraggable(kind) || from == lastSlid || (opt_.elbowsOnly && isColour(kind)))
-                continue;
-            std::array<int, 81> reach;
-            const int n = reachable(p, from, reach);
-            for (int i = 1; i < n; ++i) {
-                const int to = reach[static_cast<size_t>(i)];
-                if (isColour(kind) && !opt_.anyTarget && !besideOrb(p, to % 9, to / 9)) continue;
-                Position q = p;
-                q.cells[static_cast<size_t>(to)] = static_cast<int16_t>(kind);
-                q.cells[static_cast<size_t>(from)] = 0;
-                Hash g = h;
-                g.flip(static_cast<size_t>(from), kind);
-                g.flip(static_cast<size_t>(to), kind);
-                Move m;
-                m.kind = Move::Slide;
-                m.from = from;
-                m.to = to;
-                plan_.push_back(m);
-                if (run(q, g, strikes, slides - 1, to)) return true;
-                plan_.pop_back();
+    // Elbows first, as they change the bolt's way, then colour blocks.
+    bool trySlides(const Position& p, Hash h, int strikes, int slides, Slid last) {
+        for (int pass = 0; pass < (opt_.elbowsOnly ? 1 : 2); ++pass)
+            for (int from = 0; from < 81; ++from) {
+                const int kind = p.cells[static_cast<size_t>(from)];
+                if (!(pass == 0 ? isElbow(kind) : isColour(kind)) || from == last.to) continue;
+                if (slideFrom(p, h, from, strikes, slides)) return true;
                 if (gaveUp_) return false;
             }
+        return false;
+    }
+
+    bool slideFrom(const Position& p, Hash h, int from, int strikes, int slides) {
+        const int kind = p.cells[static_cast<size_t>(from)];
+        std::array<int, 81> reach;
+        const int n = reachable(p, from, reach);
+        for (int i = 1; i < n; ++i) {
+            const int to = reach[static_cast<size_t>(i)];
+            if (isColour(kind) && !opt_.anyTarget && !besideOrb(p, to % 9, to / 9)) continue;
+            Position q = p;
+            q.cells[static_cast<size_t>(to)] = static_cast<int16_t>(kind);
+            q.cells[static_cast<size_t>(from)] = 0;
+            Hash g = h;
+            g.flip(static_cast<size_t>(from), kind);
+            g.flip(static_cast<size_t>(to), kind);
+            Move m;
+            m.kind = Move::Slide;
+            m.from = from;
+            m.to = to;
+            plan_.push_back(m);
+            if (run(q, g, strikes, slides - 1, Slid{from, to})) return true;
+            plan_.pop_back();
+            if (gaveUp_) return false;
         }
         return false;
     }
@@ -425,7 +453,7 @@ Result solve(const Position& start, const Options& options) {
     // No solution needs fewer strikes than the relaxed problem.
     const int from = search.bound().lowest(options.maxStrikes);
     for (int n = std::max(from, 1); from > 0 && n <= options.maxStrikes; ++n) {
-        if (search.run(start, hashOf(start), n, options.slides, -1)) {
+        if (search.run(start, hashOf(start), n, options.slides, Slid{})) {
             r.outcome = Outcome::Solved;
             r.strikes = n;
             r.moves = search.plan();

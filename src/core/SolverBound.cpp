@@ -57,7 +57,7 @@ int Bound::lowest(int maxStrikes) {
 }
 
 bool Bound::clears(const State& s, int strikes) {
-    if (s.done()) return true;
+    if (!usable_ || s.done()) return true;
     if (strikes == 0) return false;
     const uint64_t key = s.key();
     if (auto it = known_.find(key); it != known_.end()) {
@@ -67,6 +67,7 @@ bool Bound::clears(const State& s, int strikes) {
     std::vector<State> next;
     std::array<bool, 81> placed{};
     walk(s, s, s.col, s.row, s.side, placed, next);
+    if (!usable_) return true;
     bool found = false;
     for (const State& n : next)
         if (clears(n, strikes - 1)) {
@@ -83,7 +84,11 @@ bool Bound::clears(const State& s, int strikes) {
 
 // One leg from (x, y) travelling as `side` says, trying an elbow in every free cell on it.
 void Bound::walk(const State& before, State now, int x, int y, int side,
-                 std::array<bool, 81>& placed, std::vector<State>& out) const {
+                 std::array<bool, 81>& placed, std::vector<State>& out) {
+    // A board with many elbows has more ways than are worth walking: the bound gives up and
+    // from then on bounds nothing.
+    if (++steps_ > kMaxSteps) usable_ = false;
+    if (!usable_) return;
     const rules::Travel& d = rules::travel(side);
     for (; onBoard(x, y); x += d.dx, y += d.dy) {
         const int cell = board::cellIndex(x, y);

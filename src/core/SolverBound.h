@@ -17,8 +17,8 @@ class Bound {
   public:
     explicit Bound(const Position& start);
 
-    // False when the relaxed problem has no more than 24 orbs and 15 elbows of a kind; the
-    // bound then answers nothing (every position may be cleared).
+    // False when the relaxed problem has more than 24 orbs or 15 elbows of a kind, or more ways
+    // than are worth walking; the bound then answers nothing (every position may be cleared).
     bool usable() const { return usable_; }
     // Whether the relaxed position of `p` can be cleared within `strikes` strikes. `p` must
     // come from the start position by moves (its orbs stand where the start's stood).
@@ -45,12 +45,14 @@ class Bound {
     State relaxed(const Position& p) const;
     bool clears(const State& s, int strikes);
     void walk(const State& before, State now, int x, int y, int side, std::array<bool, 81>& placed,
-              std::vector<State>& out) const;
+              std::vector<State>& out);
 
     std::array<int, 81> orbAt_{};
     std::vector<int> orbs_;
     State start_;
     bool usable_ = true;
+    long long steps_ = 0;
+    static constexpr long long kMaxSteps = 1'000'000;
     std::unordered_map<uint64_t, Known> known_;
 };
 
