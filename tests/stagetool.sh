@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The stage tool over the shipped stages and over broken ones.
-# usage: stagetool.sh PATH/TO/korvane-stagetool REPO shipped|errors
+# usage: stagetool.sh PATH/TO/korvane-stagetool REPO shipped|generated|errors
 #   shipped: every stage/N.stg passes the check, is exactly what stage-src/N.txt builds to, reads
 #            back as text that builds to the same bytes, and tests/solutions/N.txt is what the
 #            tool records from the moves written in it.
+#   generated: each stage whose text names a seed and level is what the generator makes of them.
 #   errors:  damaged files and texts are reported with the file, the line and the cell at fault.
 set -euo pipefail
 tool=${1:?usage: stagetool.sh TOOL REPO shipped|errors}
@@ -140,6 +141,24 @@ EOF
     "$tool" text "$tmp/cell.stg" > /dev/null 2>&1 || status=$?
     [[ $status -eq 1 ]] || fail "text of a bad stage: status $status"
 
+    # solve says when there is no solution, and stops.
+    sed 's/rRr/r.r/' "$tmp/good.txt" > "$tmp/orbless.txt"
+    status=0
+    timeout 60 "$tool" solve "$tmp/orbless.txt" --slides 2 > "$tmp/out" 2>&1 || status=$?
+    [[ $status -eq 1 ]] && grep -q "no solution" "$tmp/out" || fail "solve of an unsolvable stage: status $status, $(cat "$tmp/out")"
+    status=0
+    "$tool" solve "$tmp/char.txt" > /dev/null 2>&1 || status=$?
+    [[ $status -eq 1 ]] || fail "solve of a malformed stage: status $status"
+
+    # generate: a bad seed or level is refused with a message.
+    for args in "--seed x --level 1" "--seed -1 --level 1" "--seed 18446744073709551616 --level 1" \
+                "--seed 1 --level 0" "--seed 1 --level 5" "--seed 1 --level" "--level 2" "--seed 1"; do
+        status=0
+        # shellcheck disable=SC2086
+        "$tool" generate $args > /dev/null 2> "$tmp/err" || status=$?
+        [[ $status -eq 2 && -s "$tmp/err" ]] || fail "generate $args: status $status"
+    done
+
     # Usage.
     for args in "" "check" "build one" "text" "frobnicate x"; do
         status=0
@@ -149,8 +168,27 @@ EOF
     done
 }
 
+# Every generated stage (its text names the seed and level) is what the generator makes from them.
+generated() {
+    local n=0 found=0
+    while [[ -e "$repo/stage-src/$n.txt" ]]; do
+        local src="$repo/stage-src/$n.txt" line
+        line=$(grep -m1 '^# generated: seed ' "$src" || true)
+        if [[ -n $line ]]; then
+            read -r _ _ _ seed _ level <<< "$line"
+            "$tool" generate --seed "$seed" --level "$level" > "$tmp/gen.txt" 2> /dev/null ||
+                fail "stage $n: generate --seed $seed --level $level fails"
+            diff -u "$src" "$tmp/gen.txt" || fail "stage $n is not what seed $seed level $level makes"
+            found=$((found + 1))
+        fi
+        n=$((n + 1))
+    done
+    [[ $found -ge 1 ]] || fail "no generated stage"
+}
+
 case $what in
     shipped) shipped ;;
+    generated) generated ;;
     errors) errors ;;
     *) echo "unknown part $what"; exit 2 ;;
 esac

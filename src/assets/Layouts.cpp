@@ -38,6 +38,9 @@ constexpr std::array kTitle{
 constexpr std::array kTitleTimers{TimerLayout{"tmrKirikae", 150, true}};
 
 constexpr std::array kGame{
+    // The hint of the stage game, shown only when the player asks for one.
+    ControlLayout{"lblHint", Kind::Label, nullptr, 308, 424, 0, 0, "", rgb(255, 255, 192), kBlack,
+                  12, false, true, false, false, 0},
     ControlLayout{"Frame2", Kind::Frame, nullptr, 205, 190, 233, 121, "", kWhite, kBlack, 0, false,
                   false, false, false, 0},
     ControlLayout{"Label2", Kind::Label, "Frame2", 72, 8, 89, 17, "NetRanking", rgb(255, 255, 192),

@@ -1,5 +1,9 @@
-// The bolt's walk, the bursts of orbs, the slide of a held tile and the recolouring of an orb.
+// The bolt's walk, the bursts of orbs, the slide of a held tile, the recolouring of an orb, the
+// board's clock, the score, the spawn and the level-up.
 #include "core/Rules.h"
+
+#include <algorithm>
+#include <limits>
 
 namespace korvane::rules {
 
@@ -138,6 +142,123 @@ int recolour(Cells& board, int x, int y) {
     int16_t& c = at(board, x, y);
     c = static_cast<int16_t>(nextOrb(c));
     return c;
+}
+
+namespace {
+
+// The board has filled up: every settled block starts to burst, in visiting order.
+void burstAllSettled(TickResult& r, TickStep& s) {
+    s.fillsBoard = true;
+    s.fullBegin = static_cast<int>(r.fullBursts.size());
+    for (int i = 0; i < kSize * kSize; ++i) {
+        int16_t& c = r.board[static_cast<size_t>(i)];
+        if (!isSettled(c)) continue;
+        c = static_cast<int16_t>(burstCode(c));
+        r.fullBursts.push_back(i);
+    }
+    s.fullEnd = static_cast<int>(r.fullBursts.size());
+    r.clock.gameOver = true;
+}
+
+}  // namespace
+
+TickResult tick(const Cells& board, Clock clock) {
+    TickResult r;
+    r.board = board;
+    r.clock = clock;
+    for (int i = 0; i < kSize * kSize; ++i) {
+        int16_t& c = r.board[static_cast<size_t>(i)];
+        if (!isAppearing(c) && !isBursting(c)) continue;
+        const int fill = static_cast<int>(r.fullBursts.size());
+        TickStep s{i, c, codeFrame(c) == 1, false, false, false, fill, fill};
+        if (!s.ends) {
+            --c;
+        } else if (isAppearing(c)) {
+            c = static_cast<int16_t>(codeKind(c));
+            // Cells visited after this one in the same tick already see the board full.
+            if (++r.clock.blockCount >= kSize * kSize) burstAllSettled(r, s);
+        } else {
+            c = 0;
+            --r.clock.blockCount;
+            s.showsRanking = r.clock.gameOver && !r.clock.stageGame;
+            // The stage is cleared by the burst that takes the count to nought; the rest of
+            // the board is the next stage's business.
+            if (r.clock.blockCount == 0 && r.clock.stageGame) {
+                s.clearsStage = r.cleared = true;
+                r.steps.push_back(s);
+                return r;
+            }
+        }
+        r.steps.push_back(s);
+    }
+    return r;
+}
+
+bool animates(const Cells& board) {
+    return std::any_of(board.begin(), board.end(),
+                       [](int16_t c) { return isAppearing(c) || isBursting(c); });
+}
+
+int countBlocks(const Cells& board) {
+    return static_cast<int>(std::count_if(board.begin(), board.end(),
+                                          [](int16_t c) { return isSettled(c) || isBursting(c); }));
+}
+
+bool isClear(const Cells& board) {
+    return std::all_of(board.begin(), board.end(), [](int16_t c) { return c == 0; });
+}
+
+Cells settleAll(const Cells& board) {
+    // With nothing appearing no block can settle, so the board cannot fill: each burst simply
+    // plays out to empty ground. That is every board a strike leaves, and the common case.
+    if (std::none_of(board.begin(), board.end(), [](int16_t c) { return isAppearing(c); })) {
+        Cells out = board;
+        for (int16_t& c : out)
+            if (isBursting(c)) c = 0;
+        return out;
+    }
+    TickResult r;
+    r.board = board;
+    r.clock.blockCount = countBlocks(board);
+    // Every block appears and bursts in five ticks each, and a full board bursts only once.
+    while (animates(r.board))
+        r = tick(r.board, r.clock);
+    return r.board;
+}
+
+int32_t scoreAfterStrike(int32_t score, int32_t breakCount) {
+    const int64_t points = static_cast<int64_t>(breakCount) * breakCount * breakCount;
+    const int64_t total = static_cast<int64_t>(score) + points;
+    return static_cast<int32_t>(std::min<int64_t>(total, std::numeric_limits<int32_t>::max()));
+}
+
+int spawnCell(const Cells& board, int x, int y) {
+    for (int tried = 0; tried < kSize * kSize; ++tried) {
+        if (isFree(board[static_cast<size_t>(cellIndex(x, y))])) return cellIndex(x, y);
+        if (++x >= kSize) {
+            x = 0;
+            if (++y >= kSize) y = 0;
+        }
+    }
+    return -1;
+}
+
+int spawnChoices(int spawnCount) {
+    return spawnCount == 0 ? 4 : 3;
+}
+
+int spawnKind(int spawnCount, int draw) {
+    if (spawnCount == 0) return kElbowTopLeft + draw;
+    if (spawnCount == 4) return kRedOrb + draw;
+    return kRed + draw;
+}
+
+LevelUp levelUp(int level, int interval) {
+    // A level timer started again after the last level-up (by "No") cannot push the interval
+    // below zero or the level past 51.
+    LevelUp l{std::min(51, level + 1), std::max(0, interval - 100), false};
+    l.stops = l.level > 50;
+    return l;
 }
 
 }  // namespace korvane::rules

@@ -127,48 +127,46 @@ void FrmGame::tmrAni_Timer() {
     Module1& m = module();
     CopyPlayArea();
     forms::Picture& surface = picSurface0->image();
-    for (int y = 0; y < kSize; ++y)
-        for (int x = 0; x < kSize; ++x) {
-            const int c = Board(x, y);
-            if (!isAppearing(c) && !isBursting(c)) continue;
-            const int k = codeKind(c), f = codeFrame(c);
-            if (isAppearing(c)) {
-                m.ApiRet = BitBlt(surface, cellX(x), cellY(y), 30, 30, app().sheet(Pic::Isi),
-                                  30 * (k - 1), 30 * (f - 1), Rop::SrcCopy);
-                if (f > 1) {
-                    Board(x, y) = static_cast<int16_t>(c - 1);
-                    continue;
-                }
-                PaintBlock(picSurface1, x, y, k);
-                Board(x, y) = static_cast<int16_t>(k);
-                ++BlockCount;
-                if (BlockCount >= 81) {
-                    tmrIsiLoad->setEnabled(false);
-                    tmrLv->setEnabled(false);
-                    EndGame();
-                }
-                continue;
+    const rules::TickResult t = rules::tick(board_, {BlockCount, GameOver != 0, m.GameMode == 1});
+    bool filled = false;
+    for (const rules::TickStep& s : t.steps) {
+        const int x = s.cell % kSize, y = s.cell / kSize;
+        const int k = codeKind(s.code), f = codeFrame(s.code);
+        if (isAppearing(s.code)) {
+            m.ApiRet = BitBlt(surface, cellX(x), cellY(y), 30, 30, app().sheet(Pic::Isi),
+                              30 * (k - 1), 30 * (f - 1), Rop::SrcCopy);
+            if (s.ends) PaintBlock(picSurface1, x, y, k);
+            if (s.fillsBoard) {
+                tmrIsiLoad->setEnabled(false);
+                tmrLv->setEnabled(false);
+                EndGame(t, s);
+                filled = true;
             }
-            // The mask, then the frame, over the 60 by 60 square round the cell.
-            m.ApiRet = DrawBurst(surface, app().sheet(Pic::Bakuhatu), burstX(x), burstY(y), k, f);
-            if (f > 1) {
-                Board(x, y) = static_cast<int16_t>(c - 1);
-                continue;
-            }
-            Board(x, y) = 0;
-            --BlockCount;
-            if (GameOver && m.GameMode == 0 && !Frame2->Visible()) {
-                Frame2->setVisible(true);
-                // The name box is ready for typing the moment the dialog comes up.
-                setFocus(txtName);
-            }
-            if (BlockCount == 0 && m.GameMode == 1) {
-                app_.StepStage(1);
-                LoadStage();
-                return;
-            }
+            continue;
         }
+        // The mask, then the frame, over the 60 by 60 square round the cell.
+        m.ApiRet = DrawBurst(surface, app().sheet(Pic::Bakuhatu), burstX(x), burstY(y), k, f);
+        if (s.showsRanking && !Frame2->Visible()) {
+            Frame2->setVisible(true);
+            // The name box is ready for typing the moment the dialog comes up.
+            setFocus(txtName);
+        }
+    }
+    board_ = t.board;
+    BlockCount = static_cast<int16_t>(t.clock.blockCount);
+    GameOver = t.clock.gameOver ? int16_t{-1} : GameOver;
+    // The held tile, if any, has just burst with the full board.
+    if (filled && Dragging && !isDraggable(Board(DragCol, DragRow))) Dragging = 0;
+    if (t.cleared) {
+        app_.StepStage(1);
+        LoadStage();
+        return;
+    }
+    if (hint_) DrawHintMark();
     picSurface0->Refresh();
+    // Take-backs asked for while the board moved, now that it is still.
+    for (; undoWaiting_ > 0 && !rules::animates(board_); --undoWaiting_)
+        TakeBack();
 }
 
 bool FrmGame::tmrAni_WouldAct() const {
@@ -183,18 +181,13 @@ bool FrmGame::tmrAni_WouldAct() const {
     return false;
 }
 
-void FrmGame::EndGame() {
+void FrmGame::EndGame(const rules::TickResult& t, const rules::TickStep& s) {
     GameOver = -1;
     tmrAni->setInterval(750);
-    for (int y = 0; y < kSize; ++y)
-        for (int x = 0; x < kSize; ++x) {
-            const int c = Board(x, y);
-            if (!isSettled(c)) continue;
-            PaintGround(picSurface1, x, y);
-            Board(x, y) = static_cast<int16_t>(burstCode(c));
-        }
-    // The held tile, if any, has just burst.
-    if (Dragging && !isDraggable(Board(DragCol, DragRow))) Dragging = 0;
+    for (int i = s.fullBegin; i < s.fullEnd; ++i) {
+        const int cell = t.fullBursts[static_cast<size_t>(i)];
+        PaintGround(picSurface1, cell % kSize, cell / kSize);
+    }
 }
 
 }  // namespace korvane

@@ -46,6 +46,16 @@ void FrmGame::Form_KeyPress(int KeyAscii) {
         app_.unloadGame();
         return;
     }
+    // Backspace or Ctrl+Z takes back the last move of the stage game; the name box keeps
+    // Backspace for itself.
+    if ((KeyAscii == 8 || KeyAscii == 26) && !focused()) {
+        UndoMove();
+        return;
+    }
+    if (KeyAscii == 'h' || KeyAscii == 'H') {
+        ShowHint();
+        return;
+    }
     if (KeyAscii != 13) return;
     if (m.GameMode == 0) {
         if (GameOver == 0) StartEndless();

@@ -1,7 +1,5 @@
 // The endless game: sixteen blocks to start, one more on every spawn tick, a level-up every
 // ten seconds that shortens the spawn interval and lays a new ground.
-#include <algorithm>
-
 #include "app/App.h"
 #include "game/FrmGame.h"
 
@@ -42,27 +40,10 @@ void FrmGame::StartEndless() {
 
 void FrmGame::SpawnBlock() {
     Random& rng = app_.rng();
-    int x = rng.below(9);
-    int y = rng.below(9);
-    // Scan on in reading order for a free cell, wrapping from (8, 8) to (0, 0); a board
-    // without one takes no block this time.
-    int tried = 0;
-    while (!rules::isFree(Board(x, y))) {
-        if (++tried >= kSize * kSize) return;
-        if (++x > 8) {
-            x = 0;
-            if (++y > 8) y = 0;
-        }
-    }
-    int kind;
-    if (SpawnCount == 0)
-        kind = kElbowTopLeft + rng.below(4);
-    else if (SpawnCount == 4)
-        kind = kRedOrb + rng.below(3);
-    else
-        kind = kRed + rng.below(3);
-    Board(x, y) = static_cast<int16_t>(appearingCode(kind));
-    SpawnCount = static_cast<int16_t>((SpawnCount + 1) % 8);
+    // A board without a free cell takes no block this time.
+    const rules::Spawn s = rules::spawn(board_, SpawnCount, [&](int n) { return rng.below(n); });
+    if (!s.placed) return;
+    SpawnCount = static_cast<int16_t>(s.nextCount);
     app_.playCue("Load");
 }
 
@@ -80,11 +61,10 @@ void FrmGame::tmrIsiLoad_Timer() {
 void FrmGame::tmrLv_Timer() {
     Module1& m = module();
     ChangeGround();
-    // A level timer started again after the last level-up (by "No") cannot push the interval
-    // below zero or the level past 51.
-    tmrIsiLoad->setInterval(std::max(0, tmrIsiLoad->Interval() - 100));
-    m.Level = static_cast<int16_t>(std::min(51, m.Level + 1));
-    if (m.Level > 50) tmrLv->setEnabled(false);
+    const rules::LevelUp l = rules::levelUp(m.Level, tmrIsiLoad->Interval());
+    tmrIsiLoad->setInterval(l.interval);
+    m.Level = static_cast<int16_t>(l.level);
+    if (l.stops) tmrLv->setEnabled(false);
 }
 
 }  // namespace korvane

@@ -5,10 +5,13 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/Layout.h"
 #include "core/Rules.h"
+#include "core/Solver.h"
 #include "forms/Form.h"
 #include "forms/Picture.h"
 
@@ -58,7 +61,8 @@ class FrmGame : public forms::Form {
     // Whether the next tick of tmrAni would change anything: a block appearing or bursting, or
     // a surface drawn on since the last tick.
     bool tmrAni_WouldAct() const;
-    void EndGame();
+    // The board is full: the game is over and every settled block bursts (`s` says which).
+    void EndGame(const rules::TickResult& t, const rules::TickStep& s);
 
     // ---- Score.cpp ----
     void tmrScore_Timer();
@@ -68,6 +72,25 @@ class FrmGame : public forms::Form {
 
     // ---- Stage.cpp ----
     void LoadStage();
+    // The strike strip: black, then one icon per strike left (the strip has room for six).
+    void DrawStrikeStrip();
+
+    // ---- Undo.cpp ----
+    // The position before a move of the stage game, kept so that the move can be taken back.
+    struct Move {
+        rules::Cells board{};  // every block settled
+        int16_t bulbSide = 0, bulbCol = 0, bulbRow = 0, strikesLeft = 0;
+    };
+    // The position as it stands, once its blocks have settled.
+    Move PositionNow() const;
+    // A move is about to be made (a slide once the tile has moved, a recolour, a strike).
+    void SaveMove(const Move& before);
+    // Backspace or Ctrl+Z: takes back the last move, at once or once the board is still.
+    void UndoMove();
+    // Puts the last move's position back on the board and every picture.
+    void TakeBack();
+    // A new stage, or the same one again: nothing to take back.
+    void ClearMoves();
 
     // ---- Endless.cpp ----
     void StartEndless();
@@ -75,6 +98,27 @@ class FrmGame : public forms::Form {
     void ChangeGround();
     void tmrIsiLoad_Timer();
     void tmrLv_Timer();
+
+    // ---- Hint.cpp ----
+    struct Hint {
+        solver::Move move;
+        std::string text;  // the move as the stage tool writes it; empty: no solution
+    };
+    // H: the next move of a solution from here within the strikes left, or that there is none.
+    void ShowHint();
+    // The hint goes with the next move, a take-back or another stage.
+    void HideHint();
+    // The mark over the visible surface; the animation timer draws it again after each tick.
+    void DrawHintMark();
+    solver::Position SolverPosition() const;
+    std::optional<solver::Move> SolveHint(const solver::Position& now);
+    std::string DescribeHint(const solver::Move& mv) const;
+    void ShowHintText();
+    std::string Wrap(const std::string& text);
+    // The stage's teaching line, from the text file beside its stage file ("" if none).
+    std::string TeachingLine();
+    // What the driver's state shows: the move, "none", "not found", or "" with no hint shown.
+    std::string HintState() const;
 
     // ---- Dialogs.cpp ----
     void lblExit_Click(int Index);
@@ -93,6 +137,7 @@ class FrmGame : public forms::Form {
     int16_t Board(int x, int y) const {
         return board_[static_cast<size_t>(board::cellIndex(x, y))];
     }
+    const rules::Cells& board() const { return board_; }
 
     int16_t BoltActive = 0;
     int16_t BulbSide = 0;
@@ -114,6 +159,7 @@ class FrmGame : public forms::Form {
     forms::PictureBox* picScore = nullptr;
     forms::Frame* Frame1 = nullptr;
     forms::Label* Label1 = nullptr;
+    forms::Label* lblHint = nullptr;
     std::array<forms::Label*, 3> lblExit{};
     forms::Frame* Frame2 = nullptr;
     forms::Label* Label2 = nullptr;
@@ -131,6 +177,19 @@ class FrmGame : public forms::Form {
   private:
     App& app_;
     rules::Cells board_{};
+    std::vector<Move> moves_;       // the stage's moves so far, the last at the back
+    std::optional<Move> pickedUp_;  // the position before the held tile first moves
+    int undoWaiting_ = 0;
+    // The solution the last hint came from: each move with the position before it.
+    struct PlanStep {
+        solver::Position before;
+        int strikesLeft;
+        solver::Move move;
+    };
+    std::vector<PlanStep> plan_;
+    std::optional<Hint> hint_;
+    bool hintGaveUp_ = false;  // the search ran out of its budget           // take-backs asked for
+                               // while the board was moving
 };
 
 }  // namespace korvane

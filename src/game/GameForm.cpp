@@ -17,6 +17,7 @@ FrmGame::FrmGame(App& app) : Form(app.text(), app.timers(), "frmGame"), app_(app
     picScore = built.get<forms::PictureBox>("picScore");
     Frame1 = built.get<forms::Frame>("Frame1");
     Label1 = built.get<forms::Label>("Label1");
+    lblHint = built.get<forms::Label>("lblHint");
     Frame2 = built.get<forms::Frame>("Frame2");
     Label2 = built.get<forms::Label>("Label2");
     Label3 = built.get<forms::Label>("Label3");

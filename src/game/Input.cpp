@@ -26,6 +26,8 @@ void FrmGame::picSurface_MouseDown(int Button, int X, int Y) {
     const int c = Board(DragCol, DragRow);
     if (isDraggable(c)) {
         Dragging = -1;
+        // A slide is a move once the tile has left its cell.
+        if (m.GameMode == 1) pickedUp_ = PositionNow();
         app_.playCue("Toru");
         return;
     }
@@ -33,6 +35,7 @@ void FrmGame::picSurface_MouseDown(int Button, int X, int Y) {
     // with the other button is let go here rather than leaving an orb or a gap to be dragged.
     Dragging = 0;
     if (isOrb(c)) {
+        if (m.GameMode == 1) SaveMove(PositionNow());
         const int next = rules::recolour(board_, DragCol, DragRow);
         PaintBlock(picSurface0->image(), DragCol, DragRow, next);
         PaintBlock(picSurface1, DragCol, DragRow, next);
@@ -54,6 +57,10 @@ void FrmGame::picSurface_MouseMove(int X, int Y) {
     PaintGround(picSurface1, DragCol, DragRow);
     const rules::Cell from{DragCol, DragRow};
     const rules::Cell to = rules::slide(board_, from, {columnAt(X), rowAt(Y)});
+    if (pickedUp_ && !(to == from)) {
+        SaveMove(*pickedUp_);
+        pickedUp_.reset();
+    }
     rules::moveTile(board_, from, to);
     DragCol = static_cast<int16_t>(to.col);
     DragRow = static_cast<int16_t>(to.row);
@@ -65,6 +72,7 @@ void FrmGame::picSurface_MouseMove(int X, int Y) {
 void FrmGame::picSurface_MouseUp() {
     if (Dragging) app_.playCue("Oku");
     Dragging = 0;
+    pickedUp_.reset();
 }
 
 }  // namespace korvane

@@ -1,8 +1,8 @@
 // The stage game: reading the stage file and setting up its board, bulbs, strikes and number.
 #include "app/App.h"
 #include "assets/Pictures.h"
-#include "game/FrmGame.h"
 #include "core/StageFile.h"
+#include "game/FrmGame.h"
 
 namespace korvane {
 
@@ -16,6 +16,7 @@ void FrmGame::LoadStage() {
     tmrAni->setInterval(100);
     Dragging = 0;
     BlockCount = 0;
+    ClearMoves();
 
     const StageFile file =
         StageFile::read(app_.GetAppPath() + "stage/" + std::to_string(m.StageNo) + ".stg");
@@ -35,12 +36,7 @@ void FrmGame::LoadStage() {
 
     DrawBulbFrame();
 
-    // The strike strip: one icon per strike left (the strip has room for six).
-    forms::Picture& strip = picScore->image();
-    m.ApiRet = BitBlt(strip, 0, 0, 270, 45, strip, 0, 0, Rop::Blackness);
-    for (int i = 0; i < StrikesLeft && 45 * i < strip.width(); ++i)
-        m.ApiRet =
-            BitBlt(strip, 45 * i, 0, 45, 45, assets::picture(Pic::Nokori), 0, 0, Rop::SrcCopy);
+    DrawStrikeStrip();
 
     // The stage number, straight onto the visible surface, over whatever the last one left.
     forms::Picture& surface = picSurface0->image();
@@ -53,6 +49,15 @@ void FrmGame::LoadStage() {
     picScore->setVisible(true);
     tmrAni->setEnabled(true);
     app_.playCue("Load");
+}
+
+void FrmGame::DrawStrikeStrip() {
+    Module1& m = module();
+    forms::Picture& strip = picScore->image();
+    m.ApiRet = BitBlt(strip, 0, 0, 270, 45, strip, 0, 0, Rop::Blackness);
+    for (int i = 0; i < StrikesLeft && 45 * i < strip.width(); ++i)
+        m.ApiRet =
+            BitBlt(strip, 45 * i, 0, 45, 45, assets::picture(Pic::Nokori), 0, 0, Rop::SrcCopy);
 }
 
 }  // namespace korvane

@@ -1,7 +1,5 @@
 // The lightning strike: the lit bulb is pressed, the rules trace the bolt, and the window shows
 // it leg by leg: the orbs and elbows it bursts, the bulb where it leaves, the bolt itself.
-#include <limits>
-
 #include "app/App.h"
 #include "assets/Pictures.h"
 #include "game/FrmGame.h"
@@ -20,15 +18,14 @@ void FrmGame::Strike(int X, int Y) {
     const int index = bulbIndex(BulbSide, BulbCol, BulbRow);
     const bool hit = BulbSide >= kTop && BulbSide <= kLeft && index >= 0 && index < kSize &&
                      bulbHitRect(BulbSide, index).contains(X, Y);
-    if (hit) FireBolt();
+    if (hit) {
+        if (m.GameMode == 1) SaveMove(PositionNow());
+        FireBolt();
+    }
 
     // Closing step, for every press that got this far.
     if (m.GameMode == 0) {
-        // Points are the cube of the blocks burst; the score stops at the largest it can hold.
-        const int64_t points = static_cast<int64_t>(BreakCount) * BreakCount * BreakCount;
-        const int64_t total = static_cast<int64_t>(m.Score) + points;
-        m.Score =
-            static_cast<int32_t>(std::min<int64_t>(total, std::numeric_limits<int32_t>::max()));
+        m.Score = rules::scoreAfterStrike(m.Score, BreakCount);
         tmrScore->setEnabled(true);
     } else {
         picScore->Refresh();

@@ -42,6 +42,8 @@ std::string play(Position& p, const std::string& verb, const std::vector<std::st
         if (!isDraggable(p.cells[static_cast<size_t>(from)]))
             return "no block or elbow at " + args[0] + " to slide";
         action.kind = Action::Slide;
+        action.from = from;
+        action.to = to;
         action.path = way(p, from, to);
         if (action.path.size() < 2)
             return "no way through empty cells from " + args[0] + " to " + args[1];
@@ -107,7 +109,7 @@ bool record(const Position& start, const std::string& name, std::istream& plan, 
         for (const std::string& a : args)
             script << " " << a;
         script << "\n";
-        Action action{Action::Strike, {}, 0, 0, 0, 0};
+        Action action;
         if (const std::string error = play(p, verb, args, action); !error.empty())
             return fail(error);
         if (action.kind == Action::Strike) {

@@ -59,86 +59,120 @@ const char* sideName(int side) {
     return side >= 0 && side <= 3 ? kSides[side] : "";
 }
 
-bool parseText(const std::string& name, std::istream& in, TextStage& out,
-               std::vector<std::string>& errors) {
-    const size_t before = errors.size();
-    out = TextStage{};
-    int rows = 0;
-    bool haveBulb = false, haveStrikes = false, haveTitle = false;
-    int lineNo = 0;
-    auto fail = [&](const std::string& what) {
-        errors.push_back(name + ":" + std::to_string(lineNo) + ": " + what);
-    };
-    for (std::string raw; std::getline(in, raw);) {
-        ++lineNo;
+namespace {
+
+// The text form read line by line; every problem goes to `errors` with the line it is on.
+class TextParser {
+  public:
+    TextParser(const std::string& name, TextStage& out, std::vector<std::string>& errors)
+        : name_(name), out_(out), errors_(errors) {}
+
+    void line(const std::string& raw) {
+        ++lineNo_;
         const std::string line = trim(raw);
-        if (line.empty()) continue;
+        if (line.empty()) return;
         if (line[0] == '#') {
-            if (!haveTitle) out.title = trim(line.substr(1));
-            haveTitle = true;
-            continue;
+            if (!haveTitle_) out_.title = trim(line.substr(1));
+            haveTitle_ = true;
+            return;
         }
         const std::vector<std::string> w = words(line);
-        if (w[0] == "bulb") {
-            if (haveBulb) fail("a second bulb line (a stage has one lit bulb)");
-            haveBulb = true;
-            int side = -1, index = -1;
-            for (int s = 0; s < 4; ++s)
-                if (w.size() > 1 && w[1] == kSides[s]) side = s;
-            if (w.size() != 3) {
-                fail("write the bulb as 'bulb SIDE INDEX', e.g. 'bulb top 4'");
-                continue;
-            }
-            if (side < 0) fail("bulb side '" + w[1] + "' is not top, right, bottom or left");
-            if (!toInt(w[2], index) || index < 0 || index > 8)
-                fail("bulb index '" + w[2] + "' is not a column or row 0..8");
-            if (side < 0 || index < 0 || index > 8) continue;
-            const bool acrossColumns = side == board::kTop || side == board::kBottom;
-            out.file.values[StageFile::kBulbCol] =
-                static_cast<int16_t>(acrossColumns ? index : (side == board::kRight ? 8 : 0));
-            out.file.values[StageFile::kBulbRow] =
-                static_cast<int16_t>(acrossColumns ? (side == board::kBottom ? 8 : 0) : index);
-            out.file.values[StageFile::kBulbSide] = static_cast<int16_t>(side);
-            continue;
+        if (w[0] == "bulb")
+            bulb(w);
+        else if (w[0] == "strikes")
+            strikes(w);
+        else
+            row(line);  // anything else is a row of the board
+    }
+
+    // The problems of the whole text, once every line is read.
+    void finish() {
+        auto failFile = [&](const std::string& what) { errors_.push_back(name_ + ": " + what); };
+        if (rows_ < 9) failFile(std::to_string(rows_) + " rows, a stage has 9");
+        if (!haveBulb_) failFile("no bulb line (e.g. 'bulb top 4')");
+        if (!haveStrikes_) failFile("no strikes line (e.g. 'strikes 2')");
+        bool anyBlock = false;
+        for (int i = 0; i < 81; ++i)
+            anyBlock = anyBlock || out_.file.values[static_cast<size_t>(i)] != 0;
+        if (rows_ == 9 && !anyBlock) failFile("no blocks on the board");
+    }
+
+  private:
+    void fail(const std::string& what) {
+        errors_.push_back(name_ + ":" + std::to_string(lineNo_) + ": " + what);
+    }
+
+    void bulb(const std::vector<std::string>& w) {
+        if (haveBulb_) fail("a second bulb line (a stage has one lit bulb)");
+        haveBulb_ = true;
+        int side = -1, index = -1;
+        for (int s = 0; s < 4; ++s)
+            if (w.size() > 1 && w[1] == kSides[s]) side = s;
+        if (w.size() != 3) {
+            fail("write the bulb as 'bulb SIDE INDEX', e.g. 'bulb top 4'");
+            return;
         }
-        if (w[0] == "strikes") {
-            if (haveStrikes) fail("a second strikes line");
-            haveStrikes = true;
-            int n = 0;
-            if (w.size() != 2 || !toInt(w[1], n) || n < 1 || n > 6) {
-                fail("write the allowance as 'strikes N' with N from 1 to 6");
-                continue;
-            }
-            out.file.values[StageFile::kStrikes] = static_cast<int16_t>(n);
-            continue;
+        if (side < 0) fail("bulb side '" + w[1] + "' is not top, right, bottom or left");
+        if (!toInt(w[2], index) || index < 0 || index > 8)
+            fail("bulb index '" + w[2] + "' is not a column or row 0..8");
+        if (side < 0 || index < 0 || index > 8) return;
+        const bool acrossColumns = side == board::kTop || side == board::kBottom;
+        StageFile& f = out_.file;
+        f.values[StageFile::kBulbCol] =
+            static_cast<int16_t>(acrossColumns ? index : (side == board::kRight ? 8 : 0));
+        f.values[StageFile::kBulbRow] =
+            static_cast<int16_t>(acrossColumns ? (side == board::kBottom ? 8 : 0) : index);
+        f.values[StageFile::kBulbSide] = static_cast<int16_t>(side);
+    }
+
+    void strikes(const std::vector<std::string>& w) {
+        if (haveStrikes_) fail("a second strikes line");
+        haveStrikes_ = true;
+        int n = 0;
+        if (w.size() != 2 || !toInt(w[1], n) || n < 1 || n > 6) {
+            fail("write the allowance as 'strikes N' with N from 1 to 6");
+            return;
         }
-        // Anything else is a row of the board.
-        if (rows == 9) {
+        out_.file.values[StageFile::kStrikes] = static_cast<int16_t>(n);
+    }
+
+    void row(const std::string& line) {
+        if (rows_ == 9) {
             fail("a tenth row (a stage has nine)");
-            continue;
+            return;
         }
         if (line.size() != 9)
-            fail("row " + std::to_string(rows) + " has " + std::to_string(line.size()) +
+            fail("row " + std::to_string(rows_) + " has " + std::to_string(line.size()) +
                  " cells, a row has 9");
         for (size_t x = 0; x < line.size() && x < 9; ++x) {
             const int k = kindOf(line[x]);
             if (k < 0) {
-                fail(cellName(static_cast<int>(x), rows) + ": '" + std::string(1, line[x]) +
+                fail(cellName(static_cast<int>(x), rows_) + ": '" + std::string(1, line[x]) +
                      "' is not a cell (. r g b R G B J L F 7)");
                 continue;
             }
-            out.file.cell(static_cast<int>(x), rows) = static_cast<int16_t>(k);
+            out_.file.cell(static_cast<int>(x), rows_) = static_cast<int16_t>(k);
         }
-        ++rows;
+        ++rows_;
     }
-    auto failFile = [&](const std::string& what) { errors.push_back(name + ": " + what); };
-    if (rows < 9) failFile(std::to_string(rows) + " rows, a stage has 9");
-    if (!haveBulb) failFile("no bulb line (e.g. 'bulb top 4')");
-    if (!haveStrikes) failFile("no strikes line (e.g. 'strikes 2')");
-    bool anyBlock = false;
-    for (int i = 0; i < 81; ++i)
-        anyBlock = anyBlock || out.file.values[static_cast<size_t>(i)] != 0;
-    if (rows == 9 && !anyBlock) failFile("no blocks on the board");
+
+    const std::string& name_;
+    TextStage& out_;
+    std::vector<std::string>& errors_;
+    int lineNo_ = 0, rows_ = 0;
+    bool haveBulb_ = false, haveStrikes_ = false, haveTitle_ = false;
+};
+
+}  // namespace
+
+bool parseText(const std::string& name, std::istream& in, TextStage& out,
+               std::vector<std::string>& errors) {
+    const size_t before = errors.size();
+    out = TextStage{};
+    TextParser parser(name, out, errors);
+    for (std::string raw; std::getline(in, raw);)
+        parser.line(raw);
+    parser.finish();
     return errors.size() == before;
 }
 

@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "Generate.h"
 #include "Plan.h"
 #include "Solver.h"
 #include "StageText.h"
@@ -24,10 +26,11 @@ int usage() {
         << "usage: korvane-stagetool build TEXT OUT.stg\n"
            "       korvane-stagetool text IN.stg\n"
            "       korvane-stagetool check FILE...      (.stg files, or text forms)\n"
-           "       korvane-stagetool solve FILE [--max N] [--slides N] [--any-target]\n"
+           "       korvane-stagetool solve FILE [--max N] [--slides N] [--beside-orbs]\n"
            "                               [--elbows-only] [--no-recolour]\n"
            "       korvane-stagetool bound FILE            (fewest strikes, tiles lifted freely)\n"
-           "       korvane-stagetool record STAGE PLAN     (prints the korvane-sim script)\n";
+           "       korvane-stagetool record STAGE PLAN     (prints the korvane-sim script)\n"
+           "       korvane-stagetool generate --seed N --level L   (L from 1 to 4)\n";
     return kUsage;
 }
 
@@ -114,7 +117,7 @@ int check(const std::vector<std::string>& paths) {
 }
 
 int solveCommand(const std::vector<std::string>& args) {
-    SolveOptions options;
+    solver::Options options;
     std::string path;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -131,8 +134,8 @@ int solveCommand(const std::vector<std::string>& args) {
             if (!number(options.maxStrikes, 1, 6)) return usage();
         } else if (a == "--slides") {
             if (!number(options.slides, 0, 20)) return usage();
-        } else if (a == "--any-target") {
-            options.anyTarget = true;
+        } else if (a == "--beside-orbs") {
+            options.anyTarget = false;
         } else if (a == "--elbows-only") {
             options.elbowsOnly = true;
         } else if (a == "--no-recolour") {
@@ -147,19 +150,20 @@ int solveCommand(const std::vector<std::string>& args) {
     StageFile stage;
     if (!load(path, stage)) return kFailed;
     const Position start = Position::of(stage);
-    const SolveResult r = solve(start, options);
-    if (!r.found) {
+    const solver::Result r = solver::solve(start, options);
+    if (r.outcome != solver::Outcome::Solved) {
         std::cout << path << ": "
-                  << (r.gaveUp ? "search too large, gave up"
-                               : "no solution within " + std::to_string(options.maxStrikes) +
-                                     " strikes and " + std::to_string(options.slides) + " slides")
+                  << (r.outcome == solver::Outcome::GaveUp
+                          ? "search too large, gave up"
+                          : "no solution within " + std::to_string(options.maxStrikes) +
+                                " strikes and " + std::to_string(options.slides) + " slides")
                   << "\n";
         return kFailed;
     }
     // The answer is a plan that `record` can turn into a script.
     std::cout << "# " << r.strikes << (r.strikes == 1 ? " strike" : " strikes") << " (allowed "
               << stage.values[StageFile::kStrikes] << ")\n"
-              << describe(start, r.plan);
+              << describe(start, r.moves);
     return kOk;
 }
 
@@ -205,6 +209,74 @@ int recordCommand(const std::string& stagePath, const std::string& planPath) {
     return kOk;
 }
 
+// The hand-made stages, which a generated one must not nearly copy.
+std::vector<StageFile> handMade() {
+    std::vector<StageFile> stages;
+    for (int n = 0; n < 30; ++n) {
+        bool found = false;
+        StageFile f = StageFile::read(
+            std::string(KORVANE_STAGE_DIR) + "/" + std::to_string(n) + ".stg", &found);
+        if (found) stages.push_back(f);
+    }
+    return stages;
+}
+
+// A whole number written in plain digits that fits `max`.
+bool parseNumber(const std::string& s, uint64_t max, uint64_t& out) {
+    if (s.empty() || s.size() > 20) return false;
+    out = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+        const auto d = static_cast<uint64_t>(c - '0');
+        if (d > max || out > (max - d) / 10) return false;
+        out = out * 10 + d;
+    }
+    return true;
+}
+
+int generateCommand(const std::vector<std::string>& args) {
+    uint64_t seed = 0, level = 0;
+    bool haveSeed = false, haveLevel = false;
+    for (size_t i = 0; i < args.size(); i += 2) {
+        const std::string value = i + 1 < args.size() ? args[i + 1] : "";
+        if (args[i] == "--seed" && !haveSeed) {
+            if (!parseNumber(value, UINT64_MAX, seed)) {
+                std::cerr << "generate: the seed '" << value << "' is not a whole number from 0 to "
+                          << UINT64_MAX << "\n";
+                return kUsage;
+            }
+            haveSeed = true;
+        } else if (args[i] == "--level" && !haveLevel) {
+            if (!parseNumber(value, kMaxLevel, level) || level < kMinLevel) {
+                std::cerr << "generate: the level '" << value << "' is not " << kMinLevel << " to "
+                          << kMaxLevel << "\n";
+                return kUsage;
+            }
+            haveLevel = true;
+        } else {
+            return usage();
+        }
+    }
+    if (!haveSeed || !haveLevel) return usage();
+    const Generated g = generate(seed, static_cast<int>(level), handMade());
+    if (!g.found) {
+        std::cerr << "generate: no stage of level " << level << " from seed " << seed << " after "
+                  << g.attempts - 1 << " tries\n";
+        return kFailed;
+    }
+    const Position start = Position::of(g.stage);
+    std::cout << formatText(g.stage,
+                            "Seed " + std::to_string(seed) + ", level " + std::to_string(level))
+              << "# generated: seed " << seed << " level " << level << "\n"
+              << "# needs " << g.slides << " slides, " << g.recolours << " recolours, " << g.elbows
+              << " elbows, " << g.orbs << " orbs\n";
+    std::istringstream moves(describe(start, g.solution));
+    for (std::string line; std::getline(moves, line);)
+        std::cout << "# > " << line << "\n";
+    std::cerr << "generate: " << g.attempts << " tries\n";
+    return kOk;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -216,6 +288,7 @@ int main(int argc, char** argv) {
     if (cmd == "check" && args.size() >= 2) return check({args.begin() + 1, args.end()});
     if (cmd == "solve" && args.size() >= 2) return solveCommand({args.begin() + 1, args.end()});
     if (cmd == "bound" && args.size() == 2) return boundCommand(args[1]);
+    if (cmd == "generate") return generateCommand({args.begin() + 1, args.end()});
     if (cmd == "record" && args.size() == 3) return recordCommand(args[1], args[2]);
     return usage();
 }

@@ -1,0 +1,475 @@
+// The search for the fewest strikes. It deepens one strike at a time from the relaxed bound,
+// and at every position it meets it
+//  - gives up a branch whose loose colour blocks (beside no orb) outnumber the slides left, or
+//    whose relaxed problem (SolverBound.h) cannot be cleared within the strikes left;
+//  - looks the position up in a fixed table of refuted positions, keyed by two incremental
+//    hashes of the cells and the lit bulb (120 bits in all), where a position refuted with k
+//    strikes and s slides also refutes it with fewer of either;
+//  - strikes, with only the orb colours that burst something different, then slides any tile
+//    but the one that has just slid (two slides of a tile in a row reach no more than one).
+#include "core/Solver.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+#include "core/SolverBound.h"
+
+namespace korvane::solver {
+
+using namespace board;
+
+namespace {
+
+// Two independent random numbers for every kind in every cell and for every lit bulb.
+struct Zobrist {
+    uint64_t cellA[81][11];
+    uint32_t cellB[81][11];
+    uint64_t bulbA[4][9][9];
+    uint32_t bulbB[4][9][9];
+
+    Zobrist() {
+        uint64_t seed = 0x6b6f7276616e6521ull;
+        auto next = [&seed] {
+            // splitmix64
+            uint64_t z = (seed += 0x9e3779b97f4a7c15ull);
+            z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+            z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+            return z ^ (z >> 31);
+        };
+        for (auto& cell : cellA)
+            for (uint64_t& v : cell)
+                v = next();
+        for (auto& cell : cellB)
+            for (uint32_t& v : cell)
+                v = static_cast<uint32_t>(next() >> 32);
+        for (auto& side : bulbA)
+            for (auto& col : side)
+                for (uint64_t& v : col)
+                    v = next();
+        for (auto& side : bulbB)
+            for (auto& col : side)
+                for (uint32_t& v : col)
+                    v = static_cast<uint32_t>(next() >> 32);
+        // An empty cell adds nothing, so a slide changes two terms.
+        for (size_t c = 0; c < 81; ++c)
+            cellA[c][0] = 0, cellB[c][0] = 0;
+    }
+};
+const Zobrist& zobrist() {
+    static const Zobrist z;
+    return z;
+}
+
+struct Hash {
+    uint64_t a = 0;
+    uint32_t b = 0;
+    bool operator==(const Hash&) const = default;
+    void flip(size_t cell, int kind) {
+        a ^= zobrist().cellA[cell][kind];
+        b ^= zobrist().cellB[cell][kind];
+    }
+};
+
+Hash hashOf(const Position& p) {
+    Hash h;
+    for (size_t c = 0; c < 81; ++c)
+        h.flip(c, p.cells[c]);
+    const auto side = static_cast<size_t>(p.side & 3);
+    const auto col = static_cast<size_t>(p.col % 9), row = static_cast<size_t>(p.row % 9);
+    h.a ^= zobrist().bulbA[side][col][row];
+    h.b ^= zobrist().bulbB[side][col][row];
+    return h;
+}
+
+// Positions refuted: for each, the most strikes it failed with, for each number of slides left
+// up to 7 (one nibble each). Open addressing over a power-of-two block; a full run of slots
+// loses its first entry, which costs only a search again, never a wrong answer.
+class Table {
+  public:
+    explicit Table(int bits)
+        : mask_((size_t{1} << bits) - 1),
+          slots_(static_cast<Slot*>(std::calloc(mask_ + 1, sizeof(Slot)))) {}
+
+    bool ok() const { return slots_ != nullptr; }
+    size_t bytes() const { return (mask_ + 1) * sizeof(Slot); }
+
+    bool refuted(Hash h, int strikes, int slides) const {
+        if (slides > kMaxSlides) return false;
+        const uint64_t a = h.a | 1;
+        for (size_t i = 0, at = a & mask_; i < kRun; ++i, at = (at + 1) & mask_) {
+            const Slot& s = slots_.get()[at];
+            if (s.a == 0) return false;
+            if (s.a != a || s.b != h.b) continue;
+            for (int n = slides; n <= kMaxSlides; ++n)
+                if (static_cast<int>((s.failed >> (4 * n)) & 15) >= strikes) return true;
+            return false;
+        }
+        return false;
+    }
+
+    void refute(Hash h, int strikes, int slides) {
+        if (slides > kMaxSlides) return;
+        const uint64_t a = h.a | 1;
+        Slot* hit = nullptr;
+        for (size_t i = 0, at = a & mask_; i < kRun && !hit; ++i, at = (at + 1) & mask_) {
+            Slot& s = slots_.get()[at];
+            if (s.a == 0 || (s.a == a && s.b == h.b)) hit = &s;
+        }
+        if (!hit) hit = &slots_.get()[a & mask_];
+        if (hit->a != a || hit->b != h.b) *hit = Slot{a, h.b, 0};
+        const int shift = 4 * slides;
+        if (static_cast<int>((hit->failed >> shift) & 15) < strikes)
+            hit->failed =
+                (hit->failed & ~(15u << shift)) | (static_cast<uint32_t>(strikes) << shift);
+    }
+
+  private:
+    static constexpr int kMaxSlides = 7;
+    static constexpr size_t kRun = 8;
+    struct Slot {
+        uint64_t a;
+        uint32_t b;
+        uint32_t failed;
+    };
+    struct Free {
+        void operator()(Slot* s) const { std::free(s); }
+    };
+    size_t mask_;
+    std::unique_ptr<Slot, Free> slots_;
+};
+
+bool besideOrb(const Position& p, int x, int y) {
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            if ((dx || dy) && onBoard(x + dx, y + dy) && isOrb(p.at(x + dx, y + dy))) return true;
+    return false;
+}
+
+// Colour blocks beside no orb: each needs a slide of its own before it can burst.
+int looseBlocks(const Position& p) {
+    int n = 0;
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 9; ++x)
+            if (isColour(p.at(x, y)) && !besideOrb(p, x, y)) ++n;
+    return n;
+}
+
+// The colours worth giving the orb at `cell` before a strike: one for each colour of block
+// beside it, and one colour that takes nothing, if any colour does (an orb the bolt crosses
+// bursts whatever its colour, so every colour that takes nothing does the same). Its own
+// colour comes first, as it costs no press.
+int orbChoices(const Position& p, int cell, std::array<int, 3>& out) {
+    bool beside[3] = {false, false, false};
+    const int x = cell % 9, y = cell / 9;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            if ((dx || dy) && onBoard(x + dx, y + dy) && isColour(p.at(x + dx, y + dy)))
+                beside[p.at(x + dx, y + dy) - kRed] = true;
+    const int own = p.cells[static_cast<size_t>(cell)];
+    int n = 0;
+    bool takesNothing = false;
+    for (int i = 0; i < 3; ++i) {
+        const int orb = (own - kRedOrb + i) % 3 + kRedOrb;
+        if (beside[orb - kRedOrb])
+            out[static_cast<size_t>(n++)] = orb;
+        else if (!takesNothing)
+            takesNothing = true, out[static_cast<size_t>(n++)] = orb;
+    }
+    return n;
+}
+
+// The last move, if it was a slide: where the tile came from and went.
+struct Slid {
+    int from = -1, to = -1;
+};
+
+class Search {
+  public:
+    Search(const Position& start, const Options& o)
+        : opt_(o), table_(std::clamp(o.tableBits, 10, 28)), bound_(start) {}
+
+    bool ok() const { return table_.ok(); }
+    Bound& bound() { return bound_; }
+    bool gaveUp() const { return gaveUp_; }
+    long long nodes() const { return nodes_; }
+    size_t tableBytes() const { return table_.bytes(); }
+    const std::vector<Move>& plan() const { return plan_; }
+
+    bool run(const Position& p, Hash h, int strikes, int slides, Slid last) {
+        if (p.empty()) return true;
+        if (strikes == 0) return false;
+        if (++nodes_ > opt_.limits.nodes || stopAsked()) {
+            gaveUp_ = true;
+            return false;
+        }
+        if (looseBlocks(p) > slides || table_.refuted(h, strikes, slides)) return false;
+        if (!bound_.clears(p, strikes)) return false;
+        if (tryStrikes(p, strikes, slides, last)) return true;
+        if (slides > 0 && trySlides(p, h, strikes, slides, last)) return true;
+        if (!gaveUp_) table_.refute(h, strikes, slides);
+        return false;
+    }
+
+  private:
+    // The caller's own limit, asked every 4096 positions.
+    bool stopAsked() const {
+        return (nodes_ & 4095) == 0 && opt_.limits.stop && opt_.limits.stop();
+    }
+
+    // A slide just before a strike that the strike leaves alone could as well follow it; the
+    // search makes it there (from the position before the slide), so not here.
+    static bool commutes(const Position& q, const Position& after, Slid last) {
+        if (last.to < 0) return false;
+        Position before = q;
+        rules::moveTile(before.cells, {last.to % 9, last.to / 9}, {last.from % 9, last.from / 9});
+        Position struck = strike(before);
+        const auto from = static_cast<size_t>(last.from), to = static_cast<size_t>(last.to);
+        if (struck.cells[from] != q.cells[to] || struck.cells[to] != 0) return false;
+        std::swap(struck.cells[from], struck.cells[to]);
+        return struck.cells == after.cells && struck.bulb() == after.bulb();
+    }
+
+    bool tryStrikes(const Position& p, int strikes, int slides, Slid last) {
+        std::vector<int> orbs;
+        const Position plain = strike(p, &orbs);
+        if (!opt_.recolour || orbs.empty())
+            return !commutes(p, plain, last) && strikeWith(p, plain, {}, strikes, slides);
+        // Every combination of the colours worth trying, the first orb's changing fastest.
+        const size_t n = orbs.size();
+        std::vector<std::array<int, 3>> choices(n);
+        std::vector<int> count(n), pick(n, 0);
+        for (size_t i = 0; i < n; ++i)
+            count[i] = orbChoices(p, orbs[i], choices[i]);
+        std::vector<Hash> seen;
+        for (;;) {
+            Position q = p;
+            std::vector<Move> recolours;
+            for (size_t i = 0; i < n; ++i) {
+                int16_t& orb = q.cells[static_cast<size_t>(orbs[i])];
+                const int want = choices[i][static_cast<size_t>(pick[i])];
+                if (want == orb) continue;
+                Move m;
+                m.kind = Move::Recolour;
+                m.cell = orbs[i];
+                m.presses = presses(orb, want);
+                recolours.push_back(m);
+                orb = static_cast<int16_t>(want);
+            }
+            const Position after = strike(q);
+            const Hash h = hashOf(after);
+            if (std::find(seen.begin(), seen.end(), h) == seen.end()) {
+                seen.push_back(h);
+                if (!commutes(q, after, last) && strikeWith(p, after, recolours, strikes, slides))
+                    return true;
+                if (gaveUp_) return false;
+            }
+            size_t i = 0;
+            while (i < n && ++pick[i] == count[i])
+                pick[i++] = 0;
+            if (i == n) return false;
+        }
+    }
+
+    bool strikeWith(const Position& p, const Position& after, const std::vector<Move>& recolours,
+                    int strikes, int slides) {
+        const size_t mark = plan_.size();
+        plan_.insert(plan_.end(), recolours.begin(), recolours.end());
+        Move press;
+        press.side = p.side;
+        press.index = p.side == kTop || p.side == kBottom ? p.col : p.row;
+        plan_.push_back(press);
+        if (run(after, hashOf(after), strikes - 1, slides, Slid{})) return true;
+        plan_.resize(mark);
+        return false;
+    }
+
+    // Elbows first, as they change the bolt's way, then colour blocks.
+    bool trySlides(const Position& p, Hash h, int strikes, int slides, Slid last) {
+        for (int pass = 0; pass < (opt_.elbowsOnly ? 1 : 2); ++pass)
+            for (int from = 0; from < 81; ++from) {
+                const int kind = p.cells[static_cast<size_t>(from)];
+                if (!(pass == 0 ? isElbow(kind) : isColour(kind)) || from == last.to) continue;
+                if (slideFrom(p, h, from, strikes, slides)) return true;
+                if (gaveUp_) return false;
+            }
+        return false;
+    }
+
+    bool slideFrom(const Position& p, Hash h, int from, int strikes, int slides) {
+        const int kind = p.cells[static_cast<size_t>(from)];
+        std::array<int, 81> reach;
+        const int n = reachable(p, from, reach);
+        for (int i = 1; i < n; ++i) {
+            const int to = reach[static_cast<size_t>(i)];
+            if (isColour(kind) && !opt_.anyTarget && !besideOrb(p, to % 9, to / 9)) continue;
+            Position q = p;
+            q.cells[static_cast<size_t>(to)] = static_cast<int16_t>(kind);
+            q.cells[static_cast<size_t>(from)] = 0;
+            Hash g = h;
+            g.flip(static_cast<size_t>(from), kind);
+            g.flip(static_cast<size_t>(to), kind);
+            Move m;
+            m.kind = Move::Slide;
+            m.from = from;
+            m.to = to;
+            plan_.push_back(m);
+            if (run(q, g, strikes, slides - 1, Slid{from, to})) return true;
+            plan_.pop_back();
+            if (gaveUp_) return false;
+        }
+        return false;
+    }
+
+    // The cells the tile at `from` can reach by the game's slide, one neighbour at a time,
+    // `from` first; returns how many.
+    static int reachable(const Position& p, int from, std::array<int, 81>& out) {
+        std::array<bool, 81> seen{};
+        int n = 0;
+        out[static_cast<size_t>(n++)] = from;
+        seen[static_cast<size_t>(from)] = true;
+        static constexpr int kSteps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+        for (int i = 0; i < n; ++i) {
+            const rules::Cell held{out[static_cast<size_t>(i)] % 9,
+                                   out[static_cast<size_t>(i)] / 9};
+            for (const auto& s : kSteps) {
+                const rules::Cell towards{held.col + s[0], held.row + s[1]};
+                if (!onBoard(towards.col, towards.row)) continue;
+                const int c = cellIndex(towards.col, towards.row);
+                if (seen[static_cast<size_t>(c)] || rules::slide(p.cells, held, towards) != towards)
+                    continue;
+                seen[static_cast<size_t>(c)] = true;
+                out[static_cast<size_t>(n++)] = c;
+            }
+        }
+        return n;
+    }
+
+    const Options& opt_;
+    Table table_;
+    Bound bound_;
+    std::vector<Move> plan_;
+    long long nodes_ = 0;
+    bool gaveUp_ = false;
+};
+
+// The ways of the slides of a plan, found by playing it from the start.
+void addPaths(const Position& start, std::vector<Move>& plan) {
+    Position p = start;
+    for (Move& m : plan) {
+        if (m.kind == Move::Slide) {
+            m.path = slideTree(p, m.from).pathTo(m.to);
+            rules::moveTile(p.cells, {m.from % 9, m.from / 9}, {m.to % 9, m.to / 9});
+        } else if (m.kind == Move::Recolour) {
+            for (int i = 0; i < m.presses; ++i)
+                rules::recolour(p.cells, m.cell % 9, m.cell / 9);
+        } else {
+            p = strike(p);
+        }
+    }
+}
+
+}  // namespace
+
+bool Position::empty() const {
+    return std::all_of(cells.begin(), cells.end(), [](int8_t c) { return c == 0; });
+}
+
+Position Position::of(const StageFile& stage) {
+    Position p;
+    for (size_t i = 0; i < 81; ++i)
+        p.cells[i] = stage.values[i];
+    p.side = static_cast<int8_t>(stage.values[StageFile::kBulbSide]);
+    p.col = static_cast<int8_t>(stage.values[StageFile::kBulbCol]);
+    p.row = static_cast<int8_t>(stage.values[StageFile::kBulbRow]);
+    return p;
+}
+
+SlideTree slideTree(const Position& p, int from) {
+    SlideTree t;
+    t.parent.fill(-2);
+    t.parent[static_cast<size_t>(from)] = -1;
+    t.order.push_back(from);
+    for (size_t i = 0; i < t.order.size(); ++i) {
+        const int c = t.order[i];
+        const rules::Cell held{c % 9, c / 9};
+        // The pointer one cell away, across or up and down: the game's own slide decides.
+        static constexpr int kSteps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+        for (const auto& s : kSteps) {
+            const rules::Cell towards{held.col + s[0], held.row + s[1]};
+            if (!onBoard(towards.col, towards.row)) continue;
+            const int n = 9 * towards.row + towards.col;
+            if (t.parent[static_cast<size_t>(n)] != -2 ||
+                rules::slide(p.cells, held, towards) != towards)
+                continue;
+            t.parent[static_cast<size_t>(n)] = c;
+            t.order.push_back(n);
+        }
+    }
+    return t;
+}
+
+std::vector<int> SlideTree::pathTo(int to) const {
+    std::vector<int> path;
+    if (to < 0 || to >= 81 || parent[static_cast<size_t>(to)] == -2) return path;
+    for (int c = to; c != -1; c = parent[static_cast<size_t>(c)])
+        path.push_back(c);
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+Position strike(const Position& from, std::vector<int>* orbsCrossed) {
+    const rules::Trace t = rules::strike(from.cells, from.bulb());
+    Position p = from;
+    // Every burst has played out by the next move, as the board's clock plays it.
+    p.cells = rules::settleAll(t.board);
+    p.side = static_cast<int8_t>(t.exit.side);
+    p.col = static_cast<int8_t>(t.exit.col);
+    p.row = static_cast<int8_t>(t.exit.row);
+    if (orbsCrossed)
+        for (const rules::OrbBurst& o : t.orbs)
+            orbsCrossed->push_back(rules::cellIndex(o.col, o.row));
+    return p;
+}
+
+int presses(int from, int to) {
+    int n = 0;
+    for (int orb = from; orb != to && n < 3; orb = nextOrb(orb))
+        ++n;
+    return n;
+}
+
+Result solve(const Position& start, const Options& options) {
+    Result r;
+    r.outcome = Outcome::NoSolution;
+    if (start.empty()) {
+        r.outcome = Outcome::Solved;
+        return r;
+    }
+    Search search(start, options);
+    if (!search.ok()) return Result{};
+    r.tableBytes = search.tableBytes();
+    // No solution needs fewer strikes than the relaxed problem.
+    const int from = search.bound().lowest(options.maxStrikes);
+    for (int n = std::max(from, 1); from > 0 && n <= options.maxStrikes; ++n) {
+        if (search.run(start, hashOf(start), n, options.slides, Slid{})) {
+            r.outcome = Outcome::Solved;
+            r.strikes = n;
+            r.moves = search.plan();
+            addPaths(start, r.moves);
+            break;
+        }
+        if (search.gaveUp()) {
+            r.outcome = Outcome::GaveUp;
+            break;
+        }
+    }
+    r.nodes = search.nodes();
+    return r;
+}
+
+int strikeBound(const Position& start, int maxStrikes) {
+    return Bound(start).lowest(maxStrikes);
+}
+
+}  // namespace korvane::solver

@@ -1,0 +1,250 @@
+// The hint of the stage game: H shows the next move of a solution from the position on the
+// board within the strikes left, as a mark over the board (the tile and where it goes, the orb
+// to press, or the lit bulb) and a line under it, with the stage's teaching line. The search
+// runs on the game's own rules with a fixed budget of positions, so it answers at once and the
+// same way every time; the solution found is kept, and while the player follows it the next
+// hint needs no search. Nothing here changes a cell: the mark is drawn over the visible surface
+// only, and goes with the next move.
+#include <string>
+
+#include "app/App.h"
+#include "core/SafeFile.h"
+#include "game/FrmGame.h"
+
+namespace korvane {
+
+using namespace board;
+
+namespace {
+
+// Positions searched for one hint, in all: about a quarter of a second on a slow machine.
+constexpr long long kHintBudget = 400'000;
+// Slides tried, fewest first.
+constexpr int kHintSlides = 8;
+
+constexpr uint32_t kMarkFrom = forms::rgb(255, 255, 0);
+constexpr uint32_t kMarkTo = forms::rgb(0, 255, 255);
+// The hint's lines stand under the board, right of the stage number.
+constexpr int kHintWidth = 325;
+
+std::string cellName(int cell) {
+    return std::to_string(cell % kSize) + "," + std::to_string(cell / kSize);
+}
+
+const char* colourName(int orb) {
+    return orb == kRedOrb ? "red" : orb == kGreenOrb ? "green" : "blue";
+}
+
+// A square outline `t` pixels thick just inside the rectangle.
+void outline(forms::Picture& p, const forms::Rect& r, uint32_t c, int t) {
+    p.fillRect(r.x, r.y, r.w, t, c);
+    p.fillRect(r.x, r.y + r.h - t, r.w, t, c);
+    p.fillRect(r.x, r.y, t, r.h, c);
+    p.fillRect(r.x + r.w - t, r.y, t, r.h, c);
+}
+
+}  // namespace
+
+solver::Position FrmGame::SolverPosition() const {
+    const Move now = PositionNow();
+    solver::Position p;
+    p.cells = now.board;
+    p.side = static_cast<int8_t>(now.bulbSide);
+    p.col = static_cast<int8_t>(now.bulbCol);
+    p.row = static_cast<int8_t>(now.bulbRow);
+    return p;
+}
+
+void FrmGame::ShowHint() {
+    Module1& m = module();
+    if (m.GameMode != 1 || Dragging || Frame1->Visible()) return;
+    const solver::Position now = SolverPosition();
+    // The solution found last time, if the board is one of its positions.
+    std::optional<solver::Move> next;
+    for (size_t i = 0; i < plan_.size(); ++i)
+        if (plan_[i].before.cells == now.cells && plan_[i].before.bulb() == now.bulb() &&
+            plan_[i].strikesLeft == StrikesLeft) {
+            next = plan_[i].move;
+            break;
+        }
+    if (!next) next = SolveHint(now);
+    hint_ = next ? std::optional<Hint>(Hint{*next, DescribeHint(*next)})
+                 : std::optional<Hint>(Hint{{}, ""});
+    ShowHintText();
+    DrawHintMark();
+    picSurface0->Refresh();
+}
+
+std::optional<solver::Move> FrmGame::SolveHint(const solver::Position& now) {
+    plan_.clear();
+    hintGaveUp_ = false;
+    if (now.empty() || StrikesLeft <= 0) return std::nullopt;
+    // Not even with every tile lifted freely: no solution at all.
+    if (solver::strikeBound(now, StrikesLeft) == 0) return std::nullopt;
+    long long left = kHintBudget;
+    for (int slides = 0; slides <= kHintSlides && left > 0; ++slides) {
+        solver::Options o;
+        o.maxStrikes = StrikesLeft;
+        o.slides = slides;
+        o.tableBits = 18;
+        o.limits.nodes = left;
+        const solver::Result r = solver::solve(now, o);
+        left -= r.nodes;
+        if (r.outcome == solver::Outcome::GaveUp) {
+            hintGaveUp_ = true;
+            return std::nullopt;
+        }
+        if (r.outcome != solver::Outcome::Solved) continue;
+        // Keep the whole solution with the position before each of its moves.
+        solver::Position p = now;
+        int strikes = StrikesLeft;
+        for (const solver::Move& mv : r.moves) {
+            plan_.push_back({p, strikes, mv});
+            switch (mv.kind) {
+                case solver::Move::Slide:
+                    p.cells[static_cast<size_t>(mv.to)] = p.cells[static_cast<size_t>(mv.from)];
+                    p.cells[static_cast<size_t>(mv.from)] = 0;
+                    break;
+                case solver::Move::Recolour:
+                    for (int i = 0; i < mv.presses; ++i)
+                        p.cells[static_cast<size_t>(mv.cell)] =
+                            static_cast<int16_t>(nextOrb(p.cells[static_cast<size_t>(mv.cell)]));
+                    break;
+                case solver::Move::Strike:
+                    p = solver::strike(p);
+                    --strikes;
+                    break;
+            }
+        }
+        return r.moves.front();
+    }
+    hintGaveUp_ = left <= 0;
+    return std::nullopt;
+}
+
+std::string FrmGame::DescribeHint(const solver::Move& mv) const {
+    switch (mv.kind) {
+        case solver::Move::Slide:
+            return "slide " + cellName(mv.from) + " " + cellName(mv.to);
+        case solver::Move::Recolour: {
+            int orb = board_[static_cast<size_t>(mv.cell)];
+            for (int i = 0; i < mv.presses; ++i)
+                orb = nextOrb(orb);
+            return std::string("colour ") + cellName(mv.cell) + " " + colourName(orb);
+        }
+        case solver::Move::Strike:
+            return "strike";
+    }
+    return "";
+}
+
+std::string FrmGame::HintState() const {
+    if (!hint_) return "";
+    if (hint_->text.empty()) return hintGaveUp_ ? "not found" : "none";
+    return hint_->text;
+}
+
+void FrmGame::ShowHintText() {
+    std::string line;
+    if (!hint_->text.empty()) {
+        const solver::Move& mv = hint_->move;
+        if (mv.kind == solver::Move::Slide)
+            line = "Hint: slide the marked tile to the blue square";
+        else if (mv.kind == solver::Move::Recolour)
+            line = "Hint: press the marked orb until it turns " +
+                   hint_->text.substr(hint_->text.rfind(' ') + 1);
+        else
+            line = "Hint: press the lit bulb";
+    } else {
+        line = hintGaveUp_ ? "No solution found from here:" : "No solution from here:";
+        line += "\nBackspace takes a move back, Reset starts over";
+    }
+    const std::string teaching = TeachingLine();
+    lblHint->setCaption(Wrap(teaching.empty() ? line : teaching + "\n" + line));
+    lblHint->setVisible(true);
+}
+
+std::string FrmGame::Wrap(const std::string& text) {
+    forms::TextRenderer& t = app_.text();
+    const int px = lblHint->FontSize();
+    std::string out, line;
+    auto flush = [&] {
+        out += (out.empty() ? "" : "\n") + line;
+        line.clear();
+    };
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t nl = text.find('\n', start);
+        const std::string para = text.substr(start, nl == std::string::npos ? nl : nl - start);
+        size_t w = 0;
+        while (w < para.size()) {
+            size_t end = para.find(' ', w);
+            if (end == std::string::npos) end = para.size();
+            const std::string word = para.substr(w, end - w);
+            const std::string joined = line.empty() ? word : line + " " + word;
+            if (!line.empty() && t.textWidth(joined, px, false) > kHintWidth) {
+                flush();
+                line = word;
+            } else {
+                line = joined;
+            }
+            w = end + 1;
+        }
+        flush();
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+    }
+    return out;
+}
+
+std::string FrmGame::TeachingLine() {
+    const core::FileRead f =
+        core::readFile(app_.GetAppPath() + "stage/" + std::to_string(module().StageNo) + ".txt",
+                       1024, core::Oversize::Truncate);
+    if (!f.ok) return "";
+    std::string line(f.bytes.begin(), f.bytes.end());
+    line = line.substr(0, line.find('\n'));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    // Only printable text: a hand-edited file cannot put control codes on the screen.
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
+    return line;
+}
+
+void FrmGame::DrawHintMark() {
+    if (!hint_ || hint_->text.empty()) return;
+    forms::Picture& s = picSurface0->image();
+    const solver::Move& mv = hint_->move;
+    auto cellRect = [](int cell) {
+        return forms::Rect{cellX(cell % kSize), cellY(cell / kSize), kCell, kCell};
+    };
+    switch (mv.kind) {
+        case solver::Move::Slide:
+            outline(s, cellRect(mv.from), kMarkFrom, 3);
+            for (size_t i = 1; i + 1 < mv.path.size(); ++i) {
+                const forms::Rect r = cellRect(mv.path[i]);
+                s.fillRect(r.x + 13, r.y + 13, 4, 4, kMarkTo);
+            }
+            outline(s, cellRect(mv.to), kMarkTo, 3);
+            break;
+        case solver::Move::Recolour:
+            outline(s, cellRect(mv.cell), kMarkFrom, 3);
+            break;
+        case solver::Move::Strike: {
+            const Rect b = bulbHitRect(BulbSide, bulbIndex(BulbSide, BulbCol, BulbRow));
+            outline(s, {b.x, b.y, b.w, b.h}, kMarkFrom, 3);
+            break;
+        }
+    }
+}
+
+void FrmGame::HideHint() {
+    if (!hint_) return;
+    hint_.reset();
+    lblHint->setVisible(false);
+    // The next tick copies the back buffer over the mark.
+    CopyPlayArea();
+    picSurface0->Refresh();
+}
+
+}  // namespace korvane

@@ -1,0 +1,162 @@
+// The solver against a plain exhaustive search on small boards: the same fewest strikes, the
+// same "no solution", and moves that really clear the board.
+#include "core/Solver.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <iostream>
+
+namespace {
+
+using namespace korvane;
+using namespace korvane::board;
+using solver::Position;
+
+// Every move, nothing remembered, nothing pruned: any tile to any cell it can reach, any
+// colour for every orb before a strike.
+bool plainClears(const Position& p, int strikes, int slides) {
+    if (p.empty()) return true;
+    if (strikes == 0) return false;
+    std::vector<int> orbs;
+    for (int c = 0; c < 81; ++c)
+        if (isOrb(p.cells[static_cast<size_t>(c)])) orbs.push_back(c);
+    int combos = 1;
+    for (size_t i = 0; i < orbs.size(); ++i)
+        combos *= 3;
+    for (int code = 0; code < combos; ++code) {
+        Position q = p;
+        for (size_t i = 0, c = static_cast<size_t>(code); i < orbs.size(); ++i, c /= 3)
+            q.cells[static_cast<size_t>(orbs[i])] = static_cast<int16_t>(kRedOrb + c % 3);
+        if (plainClears(solver::strike(q), strikes - 1, slides)) return true;
+    }
+    if (slides == 0) return false;
+    for (int from = 0; from < 81; ++from) {
+        if (!isDraggable(p.cells[static_cast<size_t>(from)])) continue;
+        const solver::SlideTree tree = solver::slideTree(p, from);
+        for (size_t i = 1; i < tree.order.size(); ++i) {
+            Position q = p;
+            const int to = tree.order[i];
+            rules::moveTile(q.cells, {from % 9, from / 9}, {to % 9, to / 9});
+            if (plainClears(q, strikes, slides - 1)) return true;
+        }
+    }
+    return false;
+}
+
+// The moves of a solution played on the board: true if they clear it with `strikes` strikes.
+bool replayClears(Position p, const std::vector<solver::Move>& moves, int strikes) {
+    int struck = 0;
+    for (const solver::Move& m : moves) {
+        if (m.kind == solver::Move::Slide) {
+            if (solver::slideTree(p, m.from).pathTo(m.to).size() < 2) return false;
+            rules::moveTile(p.cells, {m.from % 9, m.from / 9}, {m.to % 9, m.to / 9});
+        } else if (m.kind == solver::Move::Recolour) {
+            if (!isOrb(p.cells[static_cast<size_t>(m.cell)])) return false;
+            for (int i = 0; i < m.presses; ++i)
+                rules::recolour(p.cells, m.cell % 9, m.cell / 9);
+        } else {
+            p = solver::strike(p);
+            ++struck;
+        }
+    }
+    return p.empty() && struck == strikes;
+}
+
+// A small board in a 5 by 5 corner: an orb or two with blocks beside them, a block or an elbow
+// or two anywhere, and the bulb mostly in line with an orb.
+Position smallBoard(uint64_t& seed) {
+    auto next = [&seed](int n) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<int>((seed >> 33) % static_cast<uint64_t>(n));
+    };
+    Position p;
+    auto place = [&](int kind, int x0, int y0, int size) {
+        for (int tries = 0; tries < 50; ++tries) {
+            const int x = x0 + next(size), y = y0 + next(size);
+            if (onBoard(x, y) && p.at(x, y) == 0) {
+                p.at(x, y) = static_cast<int16_t>(kind);
+                return;
+            }
+        }
+    };
+    const int orbs = 1 + next(2);
+    int ox = 0, oy = 0;
+    for (int i = 0; i < orbs; ++i) {
+        ox = 1 + next(3), oy = 1 + next(3);
+        p.at(ox, oy) = static_cast<int16_t>(kRedOrb + next(3));
+        for (int b = next(3); b >= 0; --b)
+            place(kRed + next(3), ox - 1, oy - 1, 3);
+    }
+    if (next(2)) place(kRed + next(3), 0, 0, 5);
+    for (int e = next(3); e > 0; --e)
+        place(kElbowTopLeft + next(4), 0, 0, 5);
+    const bool inLine = next(4) != 0;
+    p.side = static_cast<int8_t>(next(2) == 0 ? kTop : kLeft);
+    p.col = static_cast<int8_t>(p.side == kTop ? (inLine ? ox : next(5)) : 0);
+    p.row = static_cast<int8_t>(p.side == kTop ? 0 : (inLine ? oy : next(5)));
+    return p;
+}
+
+TEST(Solver, AgreesWithAPlainSearchOnSmallBoards) {
+    uint64_t seed = 19;
+    int solved = 0, unsolved = 0;
+    const auto started = std::chrono::steady_clock::now();
+    for (int board = 0; board < 70; ++board) {
+        const Position p = smallBoard(seed);
+        // Two slides only now and then: the plain search takes its time over them.
+        for (int slides = 0; slides <= (board % 20 == 0 ? 2 : 1); ++slides) {
+            int fewest = 0;
+            for (int n = 1; n <= 2 && fewest == 0; ++n)
+                if (plainClears(p, n, slides)) fewest = n;
+            solver::Options o;
+            o.maxStrikes = 2;
+            o.slides = slides;
+            o.tableBits = 12;  // small, so that entries are overwritten too
+            const solver::Result r = solver::solve(p, o);
+            SCOPED_TRACE("board " + std::to_string(board) + ", slides " + std::to_string(slides));
+            if (fewest == 0) {
+                EXPECT_EQ(r.outcome, solver::Outcome::NoSolution);
+                ++unsolved;
+            } else {
+                ASSERT_EQ(r.outcome, solver::Outcome::Solved);
+                EXPECT_EQ(r.strikes, fewest);
+                EXPECT_TRUE(replayClears(p, r.moves, r.strikes));
+                ++solved;
+            }
+        }
+    }
+    std::cerr << solved << " solved, " << unsolved << " not, in "
+              << std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count()
+              << " s\n";
+    // The boards are a fair mix of both answers.
+    EXPECT_GT(solved, 15);
+    EXPECT_GT(unsolved, 15);
+}
+
+TEST(Solver, StopsWhenAskedAndWhenTheNodesRunOut) {
+    Position p;
+    for (int i = 0; i < 81; i += 7)
+        p.cells[static_cast<size_t>(i)] = static_cast<int16_t>(kElbowTopLeft + i % 4);
+    p.at(4, 4) = kRedOrb;
+    p.at(3, 3) = kGreen;
+    solver::Options o;
+    o.slides = 4;
+    o.limits.nodes = 1000;
+    EXPECT_EQ(solver::solve(p, o).outcome, solver::Outcome::GaveUp);
+    o.limits.nodes = 1'000'000'000;
+    int asked = 0;
+    o.limits.stop = [&asked] { return ++asked > 2; };
+    EXPECT_EQ(solver::solve(p, o).outcome, solver::Outcome::GaveUp);
+    EXPECT_EQ(asked, 3);
+}
+
+TEST(Solver, AnEmptyBoardNeedsNothing) {
+    const solver::Result r = solver::solve(Position{}, solver::Options{});
+    EXPECT_EQ(r.outcome, solver::Outcome::Solved);
+    EXPECT_EQ(r.strikes, 0);
+    EXPECT_TRUE(r.moves.empty());
+}
+
+}  // namespace
