@@ -393,9 +393,8 @@ std::vector<int> SlideTree::pathTo(int to) const {
 Position strike(const Position& from, std::vector<int>* orbsCrossed) {
     const rules::Trace t = rules::strike(from.cells, from.bulb());
     Position p = from;
-    // Every burst has played out by the next move.
-    for (size_t i = 0; i < p.cells.size(); ++i)
-        p.cells[i] = isBursting(t.board[i]) ? int16_t{0} : t.board[i];
+    // Every burst has played out by the next move, as the game's clock plays it.
+    p.cells = rules::settleAll(t.board);
     p.side = static_cast<int8_t>(t.exit.side);
     p.col = static_cast<int8_t>(t.exit.col);
     p.row = static_cast<int8_t>(t.exit.row);

@@ -112,6 +112,7 @@ class FrmGame : public forms::Form {
     std::string TeachingLine();
     // What the driver's state shows: the move, "none", "not found", or "" with no hint shown.
     std::string HintState() const;
+    const std::optional<Hint>& hint() const { return hint_; }
 
     // ---- Dialogs.cpp ----
     void lblExit_Click(int Index);

@@ -349,6 +349,9 @@ std::vector<StateField> makeStateFields() {
     add("frmTitle.Top", [](const View& s) { return text(s.t.Top()); });
     add("frmGame.Left", [](const View& s) { return text(s.g ? s.g->Left() : 0); });
     add("frmGame.Top", [](const View& s) { return text(s.g ? s.g->Top() : 0); });
+    // The hint shown (H in the stage game): the move as the stage tool writes it, "none" when
+    // there is no solution, "not found" when the search ran out, empty while none is shown.
+    add("Hint", [](const View& s) { return s.g ? s.g->HintState() : std::string(); });
     return f;
 }
 

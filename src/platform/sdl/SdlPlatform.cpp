@@ -20,6 +20,8 @@ constexpr int kDefaultHeight = 480;
 
 // A printable key typed while no text box wants text, as the character it stands for.
 int printableKey(const SDL_Keysym& key) {
+    // Ctrl+Z is the control character 26, as a classic key press gives it.
+    if (key.sym == SDLK_z && (key.mod & KMOD_CTRL) && !(key.mod & (KMOD_ALT | KMOD_GUI))) return 26;
     if (key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return 0;
     const SDL_Keycode sym = key.sym;
     if (sym >= SDLK_a && sym <= SDLK_z) {
