@@ -104,7 +104,8 @@ TEST(Hint, NoSolutionIsSaidAndTheMarkGoesWithTheNextMove) {
     testing::AppDir dir;
     // A red block with no orb to take it: a stage file made by hand that cannot be cleared.
     dir.writeStage(0, testing::makeStage({{0, 0, 1}, {4, 4, 5}}, 0, 4, 0, 3));
-    dir.write("stage/0.txt", "A block alone\n");
+    fs::create_directories(dir.root() / "teach");
+    dir.write("teach/0.txt", "A block alone\n");
     Driver d(AppOptions{dir.root().string(), 1});
     testing::startStages(d);
     run(d, "wait 700");
@@ -131,6 +132,8 @@ TEST(Hint, TheMarkStaysOverTheBoardAndChangesNoCell) {
     const std::string cells = run(d, "board");
     askHint(d);
     EXPECT_EQ(testing::state(d, "Hint"), "strike");
+    // The stage's teaching line comes with it.
+    EXPECT_NE(d.app().game()->lblHint->Caption().find("A bolt through an orb"), std::string::npos);
     d.app().visibleForm()->compose(shown);
     run(d, "wait 1000");
     d.app().visibleForm()->compose(later);

@@ -3,7 +3,7 @@
 # usage: stagetool.sh PATH/TO/korvane-stagetool REPO shipped|errors
 #   shipped: every stage/N.stg passes the check, is exactly what stage-src/N.txt builds to, reads
 #            back as text that builds to the same bytes, tests/solutions/N.txt is what the
-#            tool records from the moves written in it, and stage/N.txt, if there, is the
+#            tool records from the moves written in it, and teach/N.txt, if there, is the
 #            teaching line (the title) of stage-src/N.txt.
 #   errors:  damaged files and texts are reported with the file, the line and the cell at fault.
 set -euo pipefail
@@ -35,9 +35,9 @@ shipped() {
             fail "the moves of tests/solutions/$n.txt do not clear stage $n"
         fi
         # The teaching line shipped beside the stage file is the title of its text form.
-        if [[ -e "$repo/stage/$n.txt" ]]; then
-            [[ "$(cat "$repo/stage/$n.txt")" == "$(head -1 "$repo/stage-src/$n.txt" | sed 's/^# *//')" ]] ||
-                fail "stage/$n.txt is not the first comment line of stage-src/$n.txt"
+        if [[ -e "$repo/teach/$n.txt" ]]; then
+            [[ "$(cat "$repo/teach/$n.txt")" == "$(head -1 "$repo/stage-src/$n.txt" | sed 's/^# *//')" ]] ||
+                fail "teach/$n.txt is not the first comment line of stage-src/$n.txt"
         fi
         n=$((n + 1))
     done

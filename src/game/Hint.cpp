@@ -206,7 +206,7 @@ std::string FrmGame::Wrap(const std::string& text) {
 
 std::string FrmGame::TeachingLine() {
     const core::FileRead f =
-        core::readFile(app_.GetAppPath() + "stage/" + std::to_string(module().StageNo) + ".txt",
+        core::readFile(app_.GetAppPath() + "teach/" + std::to_string(module().StageNo) + ".txt",
                        1024, core::Oversize::Truncate);
     if (!f.ok) return "";
     std::string line(f.bytes.begin(), f.bytes.end());
