@@ -27,6 +27,8 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${korvane_dir_permissions})
 install(TARGETS korvane korvane-sim RUNTIME DESTINATION "${korvane_program_dir}")
 install(DIRECTORY "${CMAKE_SOURCE_DIR}/stage/" DESTINATION "${korvane_program_dir}/stage"
         FILES_MATCHING PATTERN "*.stg")
+install(DIRECTORY "${CMAKE_SOURCE_DIR}/teach/" DESTINATION "${korvane_program_dir}/teach"
+        FILES_MATCHING PATTERN "*.txt")
 install(DIRECTORY "${CMAKE_SOURCE_DIR}/oto/" DESTINATION "${korvane_program_dir}/oto"
         FILES_MATCHING PATTERN "*.wav")
 install(FILES "${CMAKE_SOURCE_DIR}/ranking.cfg" DESTINATION "${korvane_program_dir}")

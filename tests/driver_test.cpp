@@ -112,7 +112,8 @@ TEST(Driver, StateListsEveryFieldInOrderAndOnlyTheNamedOnes) {
                                                "frmTitle.Left",
                                                "frmTitle.Top",
                                                "frmGame.Left",
-                                               "frmGame.Top"};
+                                               "frmGame.Top",
+                                               "Hint"};
     EXPECT_EQ(names, expected);
     // Named fields come in the table's order, each once.
     std::ostringstream some;

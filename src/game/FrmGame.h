@@ -115,10 +115,11 @@ class FrmGame : public forms::Form {
     std::string DescribeHint(const solver::Move& mv) const;
     void ShowHintText();
     std::string Wrap(const std::string& text);
-    // The stage's teaching line, from the text file beside its stage file ("" if none).
+    // The stage's teaching line, from teach/N.txt beside the stage folder ("" if none).
     std::string TeachingLine();
     // What the driver's state shows: the move, "none", "not found", or "" with no hint shown.
     std::string HintState() const;
+    const std::optional<Hint>& hint() const { return hint_; }
 
     // ---- Dialogs.cpp ----
     void lblExit_Click(int Index);

@@ -5,6 +5,7 @@
 // same way every time; the solution found is kept, and while the player follows it the next
 // hint needs no search. Nothing here changes a cell: the mark is drawn over the visible surface
 // only, and goes with the next move.
+#include <algorithm>
 #include <string>
 
 #include "app/App.h"
@@ -17,8 +18,8 @@ using namespace board;
 
 namespace {
 
-// Positions searched for one hint, in all: about a quarter of a second on a slow machine.
-constexpr long long kHintBudget = 400'000;
+// Positions searched for one hint, in all: well under a second on a slow machine.
+constexpr long long kHintBudget = 600'000;
 // Slides tried, fewest first.
 constexpr int kHintSlides = 8;
 
@@ -79,6 +80,12 @@ std::optional<solver::Move> FrmGame::SolveHint(const solver::Position& now) {
     plan_.clear();
     hintGaveUp_ = false;
     if (now.empty() || StrikesLeft <= 0) return std::nullopt;
+    // Only an orb bursts a colour block, and no move makes an orb.
+    const bool orbs =
+        std::any_of(now.cells.begin(), now.cells.end(), [](int16_t c) { return isOrb(c); });
+    const bool blocks =
+        std::any_of(now.cells.begin(), now.cells.end(), [](int16_t c) { return isColour(c); });
+    if (blocks && !orbs) return std::nullopt;
     // Not even with every tile lifted freely: no solution at all.
     if (solver::strikeBound(now, StrikesLeft) == 0) return std::nullopt;
     long long left = kHintBudget;
@@ -199,7 +206,7 @@ std::string FrmGame::Wrap(const std::string& text) {
 
 std::string FrmGame::TeachingLine() {
     const core::FileRead f =
-        core::readFile(app_.GetAppPath() + "stage/" + std::to_string(module().StageNo) + ".txt",
+        core::readFile(app_.GetAppPath() + "teach/" + std::to_string(module().StageNo) + ".txt",
                        1024, core::Oversize::Truncate);
     if (!f.ok) return "";
     std::string line(f.bytes.begin(), f.bytes.end());

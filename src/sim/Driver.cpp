@@ -371,6 +371,9 @@ void addControlFields(StateFields& f) {
     add(f, "frmTitle.Top", [](const View& s) { return text(s.t.Top()); });
     add(f, "frmGame.Left", [](const View& s) { return text(s.g ? s.g->Left() : 0); });
     add(f, "frmGame.Top", [](const View& s) { return text(s.g ? s.g->Top() : 0); });
+    // The hint shown (H in the stage game): the move as the stage tool writes it, "none" when
+    // there is no solution, "not found" when the search ran out, empty while none is shown.
+    add(f, "Hint", [](const View& s) { return s.g ? s.g->HintState() : std::string(); });
 }
 
 StateFields makeStateFields() {
