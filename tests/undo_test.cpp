@@ -155,7 +155,7 @@ TEST(Undo, NothingInTheEndlessGameNorAfterAReset) {
     run(s, moves[0] + moves[1]);
     FrmGame& g = *s.app().game();
     // Reset from the exit dialog: the stage from its start, with nothing to take back.
-    g.picSurface_MouseDown(forms::kRight, 10, 10);
+    g.picSurface_MouseDown(forms::kRightButton, 10, 10);
     g.lblExit_Click(2);
     s.app().settle();
     run(s, "wait 700");
