@@ -101,6 +101,27 @@ Glyph rasterise(korvane::forms::TextFace& face, char32_t c, int px, bool bold) {
     return g;
 }
 
+// Prints how near the atlas comes to the face, over every literal at every size.
+void compare(korvane::forms::TextFace& face, const GlyphAtlas& atlas,
+             const std::set<std::string>& lines, size_t characters, size_t bytes) {
+    korvane::web::AtlasFace web(atlas, "atlas");
+    long differ = 0, total = 0, wider = 0;
+    for (const auto& s : lines)
+        for (auto [px, bold] : kSizes) {
+            const auto a = face.render(s, px, bold), b = web.render(s, px, bold);
+            if (a.width != b.width || a.height != b.height) {
+                ++wider;
+                continue;
+            }
+            for (size_t i = 0; i < a.coverage.size(); ++i) {
+                if (a.coverage[i] || b.coverage[i]) ++total;
+                if (a.coverage[i] != b.coverage[i]) ++differ;
+            }
+        }
+    std::cout << characters << " characters, " << bytes << " bytes; " << differ << " of " << total
+              << " text pixels differ; " << wider << " lines of another size\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -147,24 +168,7 @@ int main(int argc, char** argv) {
             std::cerr << "korvane-glyphs: cannot write " << argv[1] << "\n";
             return 1;
         }
-        // How near the atlas comes to the face, over every literal at every size.
-        korvane::web::AtlasFace web(atlas, "atlas");
-        long differ = 0, total = 0, wider = 0;
-        for (const auto& s : lines)
-            for (auto [px, bold] : kSizes) {
-                const auto a = face->render(s, px, bold), b = web.render(s, px, bold);
-                if (a.width != b.width || a.height != b.height) {
-                    ++wider;
-                    continue;
-                }
-                for (size_t i = 0; i < a.coverage.size(); ++i) {
-                    if (a.coverage[i] || b.coverage[i]) ++total;
-                    if (a.coverage[i] != b.coverage[i]) ++differ;
-                }
-            }
-        std::cout << chars.size() << " characters, " << bytes.size() << " bytes; " << differ
-                  << " of " << total << " text pixels differ; " << wider
-                  << " lines of another size\n";
+        compare(*face, atlas, lines, chars.size(), bytes.size());
         return 0;
     } catch (const korvane::forms::FontError& e) {
         std::cerr << "korvane-glyphs: " << e.what() << "\n";
