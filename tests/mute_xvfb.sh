@@ -3,12 +3,13 @@
 # flash would play the thunder) writes no sound file, and the same title unmuted does.
 # usage: mute_xvfb.sh PATH/TO/korvane
 set -euo pipefail
+# shellcheck source=tests/lib/xvfb.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/xvfb.sh"
 
 game=${1:?usage: mute_xvfb.sh PATH/TO/korvane}
 [[ -x "$game" ]] || { echo "FAIL: $game is not an executable" >&2; exit 1; }
 
 work=$(mktemp -d)
-xvfb_pid=""
 game_pid=""
 
 cleanup() {
@@ -16,10 +17,7 @@ cleanup() {
         kill -KILL "$game_pid" 2>/dev/null || true
         wait "$game_pid" 2>/dev/null || true
     fi
-    if [[ -n "$xvfb_pid" ]] && kill -0 "$xvfb_pid" 2>/dev/null; then
-        kill -TERM "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
+    xvfb_stop
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -30,16 +28,7 @@ fail() {
     exit 1
 }
 
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp -noreset \
-    5>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [[ -s "$work/display" ]] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
-    sleep 0.1
-done
-[[ -s "$work/display" ]] || fail "Xvfb named no display within 10 s"
-export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+xvfb_start "$work" || fail "no test X server"
 
 # Plays the title for a few seconds (its flash, at 1.2 s, plays the thunder) with the disk
 # audio driver writing to FILE; then ends the game. The rest of the arguments go to the game,

@@ -11,6 +11,8 @@
 # At the end of each still stretch the real window and the driver show the same pixels.
 # usage: still_xvfb.sh PATH/TO/korvane PATH/TO/korvane-sim [OUTPUT_DIR]
 set -euo pipefail
+# shellcheck source=tests/lib/xvfb.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/xvfb.sh"
 
 game=${1:?usage: still_xvfb.sh KORVANE KORVANE_SIM [OUTPUT_DIR]}
 sim=${2:?usage: still_xvfb.sh KORVANE KORVANE_SIM [OUTPUT_DIR]}
@@ -19,17 +21,13 @@ mkdir -p "$out"
 rm -f "$out"/*
 
 work=$(mktemp -d)
-xvfb_pid=""
 game_pid=""
 cleanup() {
     if [[ -n "$game_pid" ]] && kill -0 "$game_pid" 2>/dev/null; then
         kill -KILL "$game_pid" 2>/dev/null || true
         wait "$game_pid" 2>/dev/null || true
     fi
-    if [[ -n "$xvfb_pid" ]] && kill -0 "$xvfb_pid" 2>/dev/null; then
-        kill -TERM "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
+    xvfb_stop
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -39,15 +37,7 @@ fail() {
     exit 1
 }
 
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp -noreset 5>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [[ -s "$work/display" ]] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-    sleep 0.1
-done
-[[ -s "$work/display" ]] || fail "Xvfb named no display within 10 s"
-export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+xvfb_start "$work" || fail "no test X server"
 
 script="$out/session.txt"
 wakes="$out/wake-ups.txt"
