@@ -17,6 +17,7 @@
 #include "StaticFiles.h"
 #include "Store.h"
 #include "config/RankingConfig.h"
+#include "core/ExeFolder.h"
 
 namespace korvane::ranking {
 namespace {
@@ -130,16 +131,10 @@ std::optional<Options> parseOptions(int argc, char** argv) {
     return o;
 }
 
-// The folder of this program, where the build and an installation put ranking.cfg.
-std::string programFolder() {
-    std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string(".") : exe.parent_path().string();
-}
-
 std::optional<RankingConfig> loadConfig(const Options& o) {
     std::string configPath = o.config;
-    if (configPath.empty()) configPath = programFolder() + "/ranking.cfg";
+    // Beside this program, where the build and an installation put it.
+    if (configPath.empty()) configPath = exeFolder() + "/ranking.cfg";
     if (!std::filesystem::exists(configPath)) {
         if (!o.config.empty()) {
             std::cerr << "korvane-ranking: " << configPath << ": no such file\n";

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "forms/Text.h"
-#include "main/ExeFolder.h"
+#include "core/ExeFolder.h"
 #include "main/Options.h"
 #include "sim/Driver.h"
 

@@ -7,7 +7,7 @@
 
 #include "app/App.h"
 #include "forms/Text.h"
-#include "main/ExeFolder.h"
+#include "core/ExeFolder.h"
 #include "main/Options.h"
 #include "main/Recorder.h"
 #include "platform/sdl/SdlPlatform.h"

@@ -1,4 +1,4 @@
-// Where both programs find their program folder.
+// Where the programs (the game, the driver, the ranking server) find their program folder.
 #pragma once
 
 #include <filesystem>
