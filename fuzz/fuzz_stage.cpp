@@ -9,8 +9,8 @@
 
 #include "FuzzSupport.h"
 #include "core/Layout.h"
-#include "game/FrmGame.h"
 #include "core/StageFile.h"
+#include "game/FrmGame.h"
 
 namespace {
 

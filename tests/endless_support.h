@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "assets/Pictures.h"
-#include "forms/Form.h"
 #include "core/Layout.h"
-#include "game/FrmGame.h"
 #include "core/StageFile.h"
+#include "forms/Form.h"
+#include "game/FrmGame.h"
 #include "scratch_dir.h"
 #include "sim/Driver.h"
 #include "title/FrmTitle.h"

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "assets/Pictures.h"
+#include "core/StageFile.h"
 #include "forms/Picture.h"
 #include "game/FrmGame.h"
-#include "core/StageFile.h"
 #include "scratch_dir.h"
 #include "sim/Driver.h"
 #include "title/FrmTitle.h"

@@ -392,8 +392,9 @@ TEST(Rules, TickOnTheBlockThatFillsTheBoard) {
     const rules::TickResult t = rules::tick(b, {80, false, false});
     // The cells after it show their first burst frame in this very tick.
     const std::string d = describe(t);
-    EXPECT_TRUE(d.starts_with("2,0:21.! [79 burst] 3,0:115 4,0:115 5,0:113 6,0:115 7,0:111.^ "
-                              "8,0:115 0,1:115"))
+    EXPECT_TRUE(
+        d.starts_with("2,0:21.! [79 burst] 3,0:115 4,0:115 5,0:113 6,0:115 7,0:111.^ "
+                      "8,0:115 0,1:115"))
         << d;
     EXPECT_TRUE(d.ends_with("8,8:115 count 80 over")) << d;
     for (int i = 0; i < 81; ++i) {

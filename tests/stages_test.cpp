@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/App.h"
-#include "game/FrmGame.h"
 #include "core/StageFile.h"
+#include "game/FrmGame.h"
 #include "scratch_dir.h"
 #include "sim/Driver.h"
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "assets/Pictures.h"
-#include "forms/Png.h"
 #include "core/Layout.h"
-#include "game/FrmGame.h"
 #include "core/StageFile.h"
+#include "forms/Png.h"
+#include "game/FrmGame.h"
 #include "scratch_dir.h"
 #include "sim/Driver.h"
 #include "title/FrmTitle.h"

@@ -1,7 +1,7 @@
 // The ranking dialog after an endless game: send name and score to the ranking page, or not.
 #include "app/App.h"
-#include "game/FrmGame.h"
 #include "config/RankingConfig.h"
+#include "game/FrmGame.h"
 
 namespace korvane {
 

@@ -9,8 +9,8 @@
 #include <streambuf>
 #include <vector>
 
-#include "forms/Text.h"
 #include "core/ExeFolder.h"
+#include "forms/Text.h"
 #include "main/Options.h"
 #include "sim/Driver.h"
 

@@ -6,8 +6,8 @@
 #include <random>
 
 #include "app/App.h"
-#include "forms/Text.h"
 #include "core/ExeFolder.h"
+#include "forms/Text.h"
 #include "main/Options.h"
 #include "main/Recorder.h"
 #include "platform/sdl/SdlPlatform.h"
