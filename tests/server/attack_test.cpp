@@ -15,16 +15,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class Hostile : public ::testing::Test {
-  protected:
-    void SetUp() override { writeFile(config(), kSettings); }
-    std::string config() const { return dir_ / "ranking.cfg"; }
-    std::string db() const { return dir_ / "ranking.sqlite"; }
-    std::unique_ptr<Server> start(std::vector<std::string> extra = {}) {
-        return std::make_unique<Server>(db(), config(), std::move(extra));
-    }
-    TempDir dir_;
-};
+class Hostile : public ServerTest {};
 
 // Whether the server has closed the connection (without waiting).
 bool closedByServer(int fd) {

@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -270,6 +272,18 @@ class Server {
     pid_t pid_ = 0;
     std::string log_, address_;
     int port_ = 0;
+};
+
+// A test with a folder of its own holding the settings, and a server started on demand.
+class ServerTest : public ::testing::Test {
+  protected:
+    void SetUp() override { writeFile(config(), kSettings); }
+    std::string config() const { return dir_ / "ranking.cfg"; }
+    std::string db() const { return dir_ / "ranking.sqlite"; }
+    std::unique_ptr<Server> start(std::vector<std::string> extra = {}) {
+        return std::make_unique<Server>(db(), config(), std::move(extra));
+    }
+    TempDir dir_;
 };
 
 struct DbRow {

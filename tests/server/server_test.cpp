@@ -11,16 +11,7 @@
 namespace korvane::servertest {
 namespace {
 
-class RankingServer : public ::testing::Test {
-  protected:
-    void SetUp() override { writeFile(config(), kSettings); }
-    std::string config() const { return dir_ / "ranking.cfg"; }
-    std::string db() const { return dir_ / "ranking.sqlite"; }
-    std::unique_ptr<Server> start(std::vector<std::string> extra = {}) {
-        return std::make_unique<Server>(db(), config(), std::move(extra));
-    }
-    TempDir dir_;
-};
+class RankingServer : public ServerTest {};
 
 // Rows of the page's table as "rank|name|score", the highlighted one marked with '*'; the
 // numbers as digits alone (the page groups them by thousands).
