@@ -95,9 +95,7 @@ TEST(Hint, FollowingOnlyTheHintsClearsEveryStage) {
     for (int n : notFound)
         std::cout << " " << n;
     std::cout << "\n";
-    // The stages that need many slides are beyond the hint's budget; all the others clear.
-    for (int n : notFound)
-        EXPECT_GE(n, 22);
+    EXPECT_TRUE(notFound.empty());
 }
 
 TEST(Hint, NoSolutionIsSaidAndTheMarkGoesWithTheNextMove) {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <iostream>
 
+#include "core/SolverSlides.h"
+
 namespace {
 
 using namespace korvane;
@@ -133,6 +135,74 @@ TEST(Solver, AgreesWithAPlainSearchOnSmallBoards) {
     // The boards are a fair mix of both answers.
     EXPECT_GT(solved, 15);
     EXPECT_GT(unsolved, 15);
+}
+
+// Boards where the slide bound has most to say: two orbs that often share blocks of several
+// colours, loose blocks, elbows of every kind, the bulb on any side.
+Position crowdedBoard(uint64_t& seed) {
+    auto next = [&seed](int n) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<int>((seed >> 33) % static_cast<uint64_t>(n));
+    };
+    Position p;
+    auto place = [&](int kind, int x0, int y0, int size) {
+        for (int tries = 0; tries < 50; ++tries) {
+            const int x = x0 + next(size), y = y0 + next(size);
+            if (onBoard(x, y) && p.at(x, y) == 0) {
+                p.at(x, y) = static_cast<int16_t>(kind);
+                return;
+            }
+        }
+    };
+    const int ox = 1 + next(3), oy = 1 + next(3);
+    p.at(ox, oy) = static_cast<int16_t>(kRedOrb + next(3));
+    place(kRedOrb + next(3), ox - 1, oy - 1, 3);
+    for (int b = 2 + next(3); b > 0; --b)
+        place(kRed + next(3), ox - 1, oy - 1, 3);
+    if (next(2)) place(kRed + next(3), 0, 0, 6);
+    for (int e = 1 + next(3); e > 0; --e)
+        place(kElbowTopLeft + next(4), 0, 0, 6);
+    p.side = static_cast<int8_t>(next(4));
+    const int at = next(2) ? (p.side % 2 ? oy : ox) : next(6);
+    p.col = static_cast<int8_t>(p.side == kRight ? 8 : p.side == kLeft ? 0 : at);
+    p.row = static_cast<int8_t>(p.side == kBottom ? 8 : p.side == kTop ? 0 : at);
+    return p;
+}
+
+// The slide bound must never ask for more slides than a real solution uses, or the solver
+// would call a solvable position unsolvable: with it and without it the search finds the same
+// fewest strikes, or the same "no solution", on boards where it has most to say.
+TEST(SlideBound, CutsOnlyWhatHasNoSolution) {
+    uint64_t seed = 7;
+    int solved = 0, unsolved = 0, cut = 0;
+    for (int board = 0; board < 100; ++board) {
+        const Position p = crowdedBoard(seed);
+        solver::SlideBound bound(p);
+        for (int slides = 0; slides <= 2; ++slides) {
+            SCOPED_TRACE("board " + std::to_string(board) + ", " + std::to_string(slides) +
+                         " slides");
+            solver::Options o;
+            o.maxStrikes = 3;
+            o.slides = slides;
+            o.tableBits = 16;
+            const solver::Result with = solver::solve(p, o);
+            o.slideBound = false;
+            const solver::Result without = solver::solve(p, o);
+            ASSERT_NE(without.outcome, solver::Outcome::GaveUp);
+            EXPECT_EQ(with.outcome, without.outcome);
+            EXPECT_EQ(with.strikes, without.strikes);
+            if (with.outcome == solver::Outcome::Solved) {
+                EXPECT_TRUE(replayClears(p, with.moves, with.strikes));
+            }
+            for (int strikes = 1; strikes <= 3; ++strikes)
+                cut += !bound.fits(p, strikes, slides);
+            (with.outcome == solver::Outcome::Solved ? solved : unsolved) += 1;
+        }
+    }
+    std::cerr << solved << " solved, " << unsolved << " not; the bound alone refuted " << cut
+              << " of the questions\n";
+    EXPECT_GT(solved, 30);
+    EXPECT_GT(unsolved, 100);
 }
 
 TEST(Solver, StopsWhenAskedAndWhenTheNodesRunOut) {

@@ -1,10 +1,10 @@
-// The search for the fewest strikes. It deepens one strike at a time from the relaxed bound,
-// and at every position it meets it
-//  - gives up a branch whose loose colour blocks (beside no orb) outnumber the slides left, or
-//    whose relaxed problem (SolverBound.h) cannot be cleared within the strikes left;
-//  - looks the position up in a fixed table of refuted positions, keyed by two incremental
-//    hashes of the cells and the lit bulb (120 bits in all), where a position refuted with k
-//    strikes and s slides also refutes it with fewer of either;
+// The search for the fewest strikes. It deepens one strike at a time from the relaxed bound
+// (and, if asked, one slide at a time before that), and at every position it meets it
+//  - looks the position up in a table of refuted positions, keyed by two incremental hashes of
+//    the cells and the lit bulb (120 bits in all), where a position refuted with k strikes and
+//    s slides also refutes it with fewer of either;
+//  - gives up a branch whose relaxed problem (SolverBound.h) cannot be cleared within the
+//    strikes left, or that needs more slides than are left (SolverSlides.h);
 //  - strikes, with only the orb colours that burst something different, then slides any tile
 //    but the one that has just slid (two slides of a tile in a row reach no more than one).
 #include "core/Solver.h"
@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "core/SolverBound.h"
+#include "core/SolverSlides.h"
 
 namespace korvane::solver {
 
@@ -87,8 +88,12 @@ Hash hashOf(const Position& p) {
 // loses its first entry, which costs only a search again, never a wrong answer.
 class Table {
   public:
-    explicit Table(int bits)
-        : mask_((size_t{1} << bits) - 1),
+    // Starts small and doubles as it fills, up to 2^maxBits entries: a short search touches
+    // little memory.
+    explicit Table(int maxBits)
+        : maxBits_(maxBits),
+          bits_(std::min(maxBits, 16)),
+          mask_((size_t{1} << bits_) - 1),
           slots_(static_cast<Slot*>(std::calloc(mask_ + 1, sizeof(Slot)))) {}
 
     bool ok() const { return slots_ != nullptr; }
@@ -110,13 +115,10 @@ class Table {
 
     void refute(Hash h, int strikes, int slides) {
         if (slides > kMaxSlides) return;
+        if (used_ * 2 > mask_ && bits_ < maxBits_) grow();
         const uint64_t a = h.a | 1;
-        Slot* hit = nullptr;
-        for (size_t i = 0, at = a & mask_; i < kRun && !hit; ++i, at = (at + 1) & mask_) {
-            Slot& s = slots_.get()[at];
-            if (s.a == 0 || (s.a == a && s.b == h.b)) hit = &s;
-        }
-        if (!hit) hit = &slots_.get()[a & mask_];
+        Slot* hit = find(slots_.get(), mask_, a, h.b);
+        if (hit->a == 0) ++used_;
         if (hit->a != a || hit->b != h.b) *hit = Slot{a, h.b, 0};
         const int shift = 4 * slides;
         if (static_cast<int>((hit->failed >> shift) & 15) < strikes)
@@ -135,8 +137,40 @@ class Table {
     struct Free {
         void operator()(Slot* s) const { std::free(s); }
     };
+
+    // The slot for a key: its own, or the first free one in its run, or the run's first.
+    static Slot* find(Slot* slots, size_t mask, uint64_t a, uint32_t b) {
+        for (size_t i = 0, at = a & mask; i < kRun; ++i, at = (at + 1) & mask) {
+            Slot& s = slots[at];
+            if (s.a == 0 || (s.a == a && s.b == b)) return &s;
+        }
+        return &slots[a & mask];
+    }
+
+    void grow() {
+        const size_t mask = mask_ * 2 + 1;
+        Slot* bigger = static_cast<Slot*>(std::calloc(mask + 1, sizeof(Slot)));
+        if (!bigger) {
+            maxBits_ = bits_;
+            return;
+        }
+        used_ = 0;
+        for (size_t i = 0; i <= mask_; ++i) {
+            const Slot& s = slots_.get()[i];
+            if (s.a == 0) continue;
+            Slot* to = find(bigger, mask, s.a, s.b);
+            used_ += to->a == 0;
+            *to = s;
+        }
+        slots_.reset(bigger);
+        mask_ = mask;
+        ++bits_;
+    }
+
+    int maxBits_, bits_;
     size_t mask_;
     std::unique_ptr<Slot, Free> slots_;
+    size_t used_ = 0;
 };
 
 bool besideOrb(const Position& p, int x, int y) {
@@ -144,15 +178,6 @@ bool besideOrb(const Position& p, int x, int y) {
         for (int dx = -1; dx <= 1; ++dx)
             if ((dx || dy) && onBoard(x + dx, y + dy) && isOrb(p.at(x + dx, y + dy))) return true;
     return false;
-}
-
-// Colour blocks beside no orb: each needs a slide of its own before it can burst.
-int looseBlocks(const Position& p) {
-    int n = 0;
-    for (int y = 0; y < 9; ++y)
-        for (int x = 0; x < 9; ++x)
-            if (isColour(p.at(x, y)) && !besideOrb(p, x, y)) ++n;
-    return n;
 }
 
 // The colours worth giving the orb at `cell` before a strike: one for each colour of block
@@ -187,24 +212,26 @@ struct Slid {
 class Search {
   public:
     Search(const Position& start, const Options& o)
-        : opt_(o), table_(std::clamp(o.tableBits, 10, 28)), bound_(start) {}
+        : opt_(o), table_(std::clamp(o.tableBits, 10, 28)), bound_(start), slides_(start) {}
 
     bool ok() const { return table_.ok(); }
     Bound& bound() { return bound_; }
     bool gaveUp() const { return gaveUp_; }
     long long nodes() const { return nodes_; }
+    long long steps() const { return slides_.steps(); }
     size_t tableBytes() const { return table_.bytes(); }
     const std::vector<Move>& plan() const { return plan_; }
 
     bool run(const Position& p, Hash h, int strikes, int slides, Slid last) {
         if (p.empty()) return true;
         if (strikes == 0) return false;
-        if (++nodes_ > opt_.limits.nodes || stopAsked()) {
+        if (++nodes_ > opt_.limits.nodes || slides_.steps() > opt_.limits.steps || stopAsked()) {
             gaveUp_ = true;
             return false;
         }
-        if (looseBlocks(p) > slides || table_.refuted(h, strikes, slides)) return false;
+        if (table_.refuted(h, strikes, slides)) return false;
         if (!bound_.clears(p, strikes)) return false;
+        if (opt_.slideBound && !slides_.fits(p, strikes, slides)) return false;
         if (tryStrikes(p, strikes, slides, last)) return true;
         if (slides > 0 && trySlides(p, h, strikes, slides, last)) return true;
         if (!gaveUp_) table_.refute(h, strikes, slides);
@@ -212,9 +239,12 @@ class Search {
     }
 
   private:
-    // The caller's own limit, asked every 4096 positions.
-    bool stopAsked() const {
-        return (nodes_ & 4095) == 0 && opt_.limits.stop && opt_.limits.stop();
+    // The caller's own limit, asked every 4096 positions or the work of as many.
+    bool stopAsked() {
+        const long long work = nodes_ + slides_.steps() / 64;
+        if (work < nextAsk_) return false;
+        nextAsk_ = work + 4096;
+        return opt_.limits.stop && opt_.limits.stop();
     }
 
     // A slide just before a strike that the strike leaves alone could as well follow it; the
@@ -348,8 +378,9 @@ class Search {
     const Options& opt_;
     Table table_;
     Bound bound_;
+    SlideBound slides_;
     std::vector<Move> plan_;
-    long long nodes_ = 0;
+    long long nodes_ = 0, nextAsk_ = 4096;
     bool gaveUp_ = false;
 };
 
@@ -451,20 +482,24 @@ Result solve(const Position& start, const Options& options) {
     r.tableBytes = search.tableBytes();
     // No solution needs fewer strikes than the relaxed problem.
     const int from = search.bound().lowest(options.maxStrikes);
-    for (int n = std::max(from, 1); from > 0 && n <= options.maxStrikes; ++n) {
-        if (search.run(start, hashOf(start), n, options.slides, Slid{})) {
-            r.outcome = Outcome::Solved;
-            r.strikes = n;
-            r.moves = search.plan();
-            addPaths(start, r.moves);
-            break;
+    // One search for every number of slides: what it refutes with fewer slides stays refuted.
+    for (int slides = options.fewestSlides ? 0 : options.slides;
+         from > 0 && slides <= options.slides && r.outcome == Outcome::NoSolution; ++slides)
+        for (int n = std::max(from, 1); n <= options.maxStrikes; ++n) {
+            if (search.run(start, hashOf(start), n, slides, Slid{})) {
+                r.outcome = Outcome::Solved;
+                r.strikes = n;
+                r.moves = search.plan();
+                addPaths(start, r.moves);
+                break;
+            }
+            if (search.gaveUp()) {
+                r.outcome = Outcome::GaveUp;
+                break;
+            }
         }
-        if (search.gaveUp()) {
-            r.outcome = Outcome::GaveUp;
-            break;
-        }
-    }
     r.nodes = search.nodes();
+    r.steps = search.steps();
     return r;
 }
 

@@ -60,16 +60,20 @@ struct Move {
 // which the search asks every few thousand positions.
 struct Limits {
     long long nodes = 20'000'000;
+    long long steps = 150'000'000;  // steps of the slide bound's walks (SolverSlides.h)
     std::function<bool()> stop;
 };
 
 struct Options {
-    int maxStrikes = 6;       // the strikes left
-    int slides = 1;           // tile moves allowed in the whole solution
-    bool anyTarget = true;    // false: colour blocks only slide to a cell beside an orb
-    bool recolour = true;     // orbs may be pressed to change colour
-    bool elbowsOnly = false;  // only elbows slide
-    int tableBits = 22;       // the table of refuted positions holds 2^bits entries of 16 bytes
+    int maxStrikes = 6;         // the strikes left
+    int slides = 1;             // tile moves allowed in the whole solution
+    bool fewestSlides = false;  // the fewest slides first, then the fewest strikes with them
+    bool anyTarget = true;      // false: colour blocks only slide to a cell beside an orb
+    bool recolour = true;       // orbs may be pressed to change colour
+    bool elbowsOnly = false;    // only elbows slide
+    bool slideBound = true;     // false: without the bound of SolverSlides.h, to check it by
+    int tableBits =
+        22;  // the table of refuted positions grows to at most 2^bits entries of 16 bytes
     Limits limits;
 };
 
@@ -84,11 +88,14 @@ struct Result {
     int strikes = 0;
     std::vector<Move> moves;
     long long nodes = 0;    // positions searched
+    long long steps = 0;    // steps of the slide bound's walks
     size_t tableBytes = 0;  // memory held by the table of positions already refuted
 };
 
 // The fewest strikes (up to options.maxStrikes) that clear `start` with at most
-// options.slides slides, and the moves of one such solution.
+// options.slides slides, and the moves of one such solution. With options.fewestSlides, the
+// fewest slides up to options.slides come first: the fewest strikes with the fewest slides
+// that clear it at all.
 Result solve(const Position& start, const Options& options);
 
 // The fewest strikes that could clear the position if tiles could be lifted anywhere between

@@ -1,7 +1,7 @@
 // The hint of the stage game: H shows the next move of a solution from the position on the
 // board within the strikes left, as a mark over the board (the tile and where it goes, the orb
 // to press, or the lit bulb) and a line under it, with the stage's teaching line. The search
-// runs on the game's own rules with a fixed budget of positions, so it answers at once and the
+// runs on the game's own rules with a fixed budget of work, so it answers at once and the
 // same way every time; the solution found is kept, and while the player follows it the next
 // hint needs no search. Nothing here changes a cell: the mark is drawn over the visible surface
 // only, and goes with the next move.
@@ -18,8 +18,10 @@ using namespace board;
 
 namespace {
 
-// Positions searched for one hint, in all: well under a second on a slow machine.
-constexpr long long kHintBudget = 600'000;
+// The work of one hint, in all: positions searched and steps of the search's slide bound,
+// about a tenth of a second on the shared build machine.
+constexpr long long kHintBudget = 300'000;
+constexpr long long kHintSteps = 3'000'000;
 // Slides tried, fewest first.
 constexpr int kHintSlides = 8;
 
@@ -88,45 +90,38 @@ std::optional<solver::Move> FrmGame::SolveHint(const solver::Position& now) {
     if (blocks && !orbs) return std::nullopt;
     // Not even with every tile lifted freely: no solution at all.
     if (solver::strikeBound(now, StrikesLeft) == 0) return std::nullopt;
-    long long left = kHintBudget;
-    for (int slides = 0; slides <= kHintSlides && left > 0; ++slides) {
-        solver::Options o;
-        o.maxStrikes = StrikesLeft;
-        o.slides = slides;
-        o.tableBits = 18;
-        o.limits.nodes = left;
-        const solver::Result r = solver::solve(now, o);
-        left -= r.nodes;
-        if (r.outcome == solver::Outcome::GaveUp) {
-            hintGaveUp_ = true;
-            return std::nullopt;
+    solver::Options o;
+    o.maxStrikes = StrikesLeft;
+    o.slides = kHintSlides;
+    o.fewestSlides = true;
+    o.tableBits = 18;
+    o.limits.nodes = kHintBudget;
+    o.limits.steps = kHintSteps;
+    const solver::Result r = solver::solve(now, o);
+    hintGaveUp_ = r.outcome == solver::Outcome::GaveUp;
+    if (r.outcome != solver::Outcome::Solved) return std::nullopt;
+    // Keep the whole solution with the position before each of its moves.
+    solver::Position p = now;
+    int strikes = StrikesLeft;
+    for (const solver::Move& mv : r.moves) {
+        plan_.push_back({p, strikes, mv});
+        switch (mv.kind) {
+            case solver::Move::Slide:
+                p.cells[static_cast<size_t>(mv.to)] = p.cells[static_cast<size_t>(mv.from)];
+                p.cells[static_cast<size_t>(mv.from)] = 0;
+                break;
+            case solver::Move::Recolour:
+                for (int i = 0; i < mv.presses; ++i)
+                    p.cells[static_cast<size_t>(mv.cell)] =
+                        static_cast<int16_t>(nextOrb(p.cells[static_cast<size_t>(mv.cell)]));
+                break;
+            case solver::Move::Strike:
+                p = solver::strike(p);
+                --strikes;
+                break;
         }
-        if (r.outcome != solver::Outcome::Solved) continue;
-        // Keep the whole solution with the position before each of its moves.
-        solver::Position p = now;
-        int strikes = StrikesLeft;
-        for (const solver::Move& mv : r.moves) {
-            plan_.push_back({p, strikes, mv});
-            switch (mv.kind) {
-                case solver::Move::Slide:
-                    p.cells[static_cast<size_t>(mv.to)] = p.cells[static_cast<size_t>(mv.from)];
-                    p.cells[static_cast<size_t>(mv.from)] = 0;
-                    break;
-                case solver::Move::Recolour:
-                    for (int i = 0; i < mv.presses; ++i)
-                        p.cells[static_cast<size_t>(mv.cell)] =
-                            static_cast<int16_t>(nextOrb(p.cells[static_cast<size_t>(mv.cell)]));
-                    break;
-                case solver::Move::Strike:
-                    p = solver::strike(p);
-                    --strikes;
-                    break;
-            }
-        }
-        return r.moves.front();
     }
-    hintGaveUp_ = left <= 0;
-    return std::nullopt;
+    return r.moves.front();
 }
 
 std::string FrmGame::DescribeHint(const solver::Move& mv) const {
