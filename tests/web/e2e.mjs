@@ -52,10 +52,10 @@ const testWeb = path.join(tmp, 'web');
 fs.mkdirSync(testWeb);
 for (const f of fs.readdirSync(web))
   if (fs.statSync(path.join(web, f)).isFile()) fs.copyFileSync(path.join(web, f), path.join(testWeb, f));
-execFileSync('python3', ['/usr/share/emscripten/tools/file_packager.py', path.join(testWeb, 'korvane.data'),
+execFileSync('python3', ['/usr/share/emscripten/tools/file_packager.py', 'korvane.data',
   '--preload', `${app}/stage@/korvane/stage`, `${app}/ranking.cfg@/korvane/ranking.cfg`,
-  `${web}/.cmake/glyphs.bin@/font/glyphs.bin`, `--js-output=${path.join(testWeb, 'data.js')}`],
-{ stdio: 'pipe' });  // (its note on FORCE_FILESYSTEM, which the program has, is not shown)
+  `${web}/.cmake/glyphs.bin@/font/glyphs.bin`, '--js-output=data.js'],
+{ cwd: testWeb, stdio: 'pipe' });  // (its note on FORCE_FILESYSTEM, which the program has, is not shown)
 const testBase = await serve(testWeb);
 
 // ---- korvane-sim's shots of the same script ----
@@ -227,9 +227,13 @@ for (const k of [1, 2, 3]) {
   await context.close();
 }
 
-// ---- the A mode runs with blocks appearing ----
+// ---- the A mode runs with blocks appearing, and the cues are heard ----
 {
-  const { context, page } = await open(800, 600);
+  const { context, page } = await open(800, 600, () => {
+    window.__cues = 0;
+    const start = AudioBufferSourceNode.prototype.start;
+    AudioBufferSourceNode.prototype.start = function (...a) { window.__cues++; return start.apply(this, a); };
+  });
   await wait(1200);
   await click(page, 320, 240);
   await click(page, 160, 110);
@@ -239,6 +243,9 @@ for (const k of [1, 2, 3]) {
   const first = await board();
   await wait(15000);
   check((await board()) !== first, 'the A mode: blocks appear within 15 s');
+  // The sounds' package came after the first picture, and the first click started the audio.
+  const cues = await page.evaluate(() => window.__cues);
+  check(cues > 0, `the A mode: ${cues} cues started`);
   await context.close();
 }
 
