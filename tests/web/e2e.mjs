@@ -74,7 +74,6 @@ click 320 240
 shot @DIR@/mode.png
 move 335 310
 click 335 310
-move 20 20
 shot @DIR@/stage.png
 move 290 290
 click 290 290
@@ -181,10 +180,8 @@ async function still(page) {
   await click(page, 320, 240);
   await wait(100);
   await compare(page, runs.map((d) => png(d, 'mode.png')), 'the mode menu');
+  // The item under the pointer stays bold, now "≫" (the bold of the menu's items).
   await click(page, 335, 310);
-  // The pointer rests on the panel, where no item is bold: right after the click korvane-sim
-  // shows the item under the pointer bold and the page does not (not yet understood).
-  await page.mouse.move(80 + 20.5, 60 + 20.5);
   await wait(100);
   await compare(page, runs.map((d) => png(d, 'stage.png')), 'the stage menu in B mode');
   await click(page, 290, 290);
@@ -307,6 +304,9 @@ click 290 290
 wait 700
 shot @DIR@/empty.png
 state BlockCount
+click 320 240 2
+move 305 262
+shot @DIR@/exit.png
 key 27
 move 335 310
 click 335 310
@@ -327,6 +327,11 @@ state BlockCount
   await click(page, 290, 290);
   await wait(1500);
   await compare(page, [png(dir, 'empty.png')], 'an empty stage file (stage 0)');
+  // The right button's exit dialog, "Yes" under the pointer (the bold of the dialogs' items).
+  await click(page, 320, 240, 1, 'right');
+  await page.mouse.move(80 + 305.5, 60 + 262.5);
+  await wait(100);
+  await compare(page, [png(dir, 'exit.png')], 'the exit dialog, "Yes" under the pointer');
   await page.keyboard.press('Escape');
   await wait(200);
   await click(page, 335, 310);

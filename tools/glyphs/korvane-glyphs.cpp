@@ -18,9 +18,11 @@ namespace {
 using korvane::web::Glyph;
 using korvane::web::GlyphAtlas;
 
-// The sizes and weights of the labels and the text box (assets/Layouts.cpp).
+// The sizes and weights of the labels and the text box (assets/Layouts.cpp), with the bold of
+// the menu's and the dialogs' items (32, 24 and 19), which the pointer over them turns bold.
 constexpr std::pair<int, bool> kSizes[] = {{32, false}, {24, false}, {64, true},  {21, true},
-                                           {16, true},  {12, false}, {15, false}, {19, false}};
+                                           {16, true},  {12, false}, {15, false}, {19, false},
+                                           {32, true},  {24, true},  {19, true}};
 
 std::string utf8(char32_t c) {
     std::string s;
