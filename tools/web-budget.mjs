@@ -19,7 +19,7 @@ const gz = (f) => zlib.gzipSync(fs.readFileSync(path.join(web, f)), { level: 9 }
 const kb = (n) => `${(n / 1024).toFixed(0)} KiB`;
 console.log('before the first picture (gzip -9):');
 let total = 0;
-for (const f of ['index.html', 'korvane.js', 'korvane.wasm', 'korvane.data']) {
+for (const f of ['index.html', 'data.js', 'korvane.js', 'korvane.wasm', 'korvane.data']) {
   total += gz(f);
   console.log(`  ${f.padEnd(14)} ${kb(gz(f))}`);
 }

@@ -2,21 +2,49 @@
 // page's events and timeouts run the game from then on (nothing loops).
 #include <emscripten/emscripten.h>
 
-#include <iostream>
+#include <charconv>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "app/App.h"
 #include "forms/Text.h"
 #include "platform/web/WebPlatform.h"
+
+// The page's side (korvane.js): the `seed` of the page's address into `out`, cut to `size`
+// bytes with its end; returns the bytes the whole of it takes with its end, 0 if there is none.
+extern "C" int korvane_page_seed(char* out, int size);
 
 namespace {
 
 // The program folder as the page's data package lays it out.
 constexpr const char* kAppDir = "/korvane";
 
+// `?seed=N` in the page's address: the number every game window seeds its random blocks with,
+// as korvane-sim's --seed, so that a test (or a bug report) can replay one game. Without it the
+// game seeds with the clock, as on the desktop.
+std::optional<uint32_t> seedFromAddress() {
+    char text[32];
+    const int length = korvane_page_seed(text, sizeof text);
+    if (length == 0) return std::nullopt;
+    // Longer than the buffer is longer than any such number: let the check below refuse it.
+    const std::string s =
+        length <= static_cast<int>(sizeof text) ? text : std::string(text) + "...";
+    uint32_t v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || ec != std::errc() || end != s.data() + s.size()) {
+        emscripten_log(EM_LOG_WARN,
+                       "korvane: seed=%s is no whole number from 0 to 4294967295, the clock "
+                       "seeds the game",
+                       s.c_str());
+        return std::nullopt;
+    }
+    return v;
+}
+
 struct Game {
     korvane::WebPlatform platform;
-    korvane::App app{platform, korvane::AppOptions{kAppDir, std::nullopt}};
+    korvane::App app{platform, korvane::AppOptions{kAppDir, seedFromAddress()}};
 };
 
 Game* game = nullptr;

@@ -18,28 +18,51 @@ function check(ok, what) {
   if (!ok) failures++;
 }
 
-// ---- a static server on a free port; `root` can be swapped for the bad-input pages ----
+// ---- static servers on free ports: the built game, and the same page over the test's data ----
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
   '.data': 'application/octet-stream', '.ttf': 'font/ttf' };
-let root = web;
-const server = http.createServer((req, res) => {
-  const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-  const file = path.join(root, path.normalize(name === '/' ? '/index.html' : name));
-  if (!file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-    res.writeHead(404).end();
-    return;
-  }
-  res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-  fs.createReadStream(file).pipe(res);
-});
-await new Promise((r) => server.listen(0, '127.0.0.1', r));
-const base = `http://127.0.0.1:${server.address().port}/`;
+const servers = [];
+async function serve(root) {
+  const server = http.createServer((req, res) => {
+    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const file = path.join(root, path.normalize(name === '/' ? '/index.html' : name));
+    if (!file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+    fs.createReadStream(file).pipe(res);
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  servers.push(server);
+  return `http://127.0.0.1:${server.address().port}/`;
+}
+const base = await serve(web);
+
+// The test's own program folder, packed as scripts/web packs the real one: stage 0 an empty
+// file, stage 1 its 170 bytes followed by 1 MB of 0xFF, and a ranking address to send to.
+const app = path.join(tmp, 'app');
+fs.cpSync(path.join(source, 'stage'), path.join(app, 'stage'), { recursive: true });
+fs.writeFileSync(path.join(app, 'stage', '0.stg'), '');
+fs.writeFileSync(path.join(app, 'stage', '1.stg'), Buffer.concat([
+  fs.readFileSync(path.join(source, 'stage', '1.stg')), Buffer.alloc(1 << 20, 0xff)]));
+fs.writeFileSync(path.join(app, 'ranking.cfg'),
+  'address = https://rank.example/r.cgi\noffset = 1000000\nmodulus1 = 131\nmodulus2 = 251\n');
+const testWeb = path.join(tmp, 'web');
+fs.mkdirSync(testWeb);
+for (const f of fs.readdirSync(web))
+  if (fs.statSync(path.join(web, f)).isFile()) fs.copyFileSync(path.join(web, f), path.join(testWeb, f));
+execFileSync('python3', ['/usr/share/emscripten/tools/file_packager.py', 'korvane.data',
+  '--preload', `${app}/stage@/korvane/stage`, `${app}/ranking.cfg@/korvane/ranking.cfg`,
+  `${web}/.cmake/glyphs.bin@/font/glyphs.bin`, '--js-output=data.js'],
+{ cwd: testWeb, stdio: 'pipe' });  // (its note on FORCE_FILESYSTEM, which the program has, is not shown)
+const testBase = await serve(testWeb);
 
 // ---- korvane-sim's shots of the same script ----
-function simulate(script, seed) {
+function simulate(script, seed, appDir = build) {
   const dir = fs.mkdtempSync(path.join(tmp, 'sim-'));
   const text = script.replace(/@DIR@/g, dir);
-  const out = execFileSync(sim, ['--app-dir', build, '--seed', String(seed)], { input: text }).toString();
+  const out = execFileSync(sim, ['--app-dir', appDir, '--seed', String(seed)], { input: text }).toString();
   return { dir, out };
 }
 const png = (dir, name) => fs.readFileSync(path.join(dir, name)).toString('base64');
@@ -51,7 +74,6 @@ click 320 240
 shot @DIR@/mode.png
 move 335 310
 click 335 310
-move 20 20
 shot @DIR@/stage.png
 move 290 290
 click 290 290
@@ -83,7 +105,7 @@ const browser = await chromium.launch({
   // (playwright gives every launch a fresh profile folder of its own)
 });
 
-async function open(width, height, init) {
+async function open(width, height, init, address = base, clock = false) {
   const context = await browser.newContext({ viewport: { width, height } });
   const page = await context.newPage();
   page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
@@ -92,7 +114,9 @@ async function open(width, height, init) {
     window.__opened = [];
     window.open = (url, target, features) => { window.__opened.push([url, target, features]); return null; };
   });
-  await page.goto(base);
+  // The page's clock in the test's hand: it runs as usual until the test pauses it.
+  if (clock) await page.clock.install();
+  await page.goto(address);
   await page.waitForFunction(() => window.korvaneFirstFrameAt !== undefined, null, { timeout: 20000 });
   return { context, page };
 }
@@ -156,10 +180,8 @@ async function still(page) {
   await click(page, 320, 240);
   await wait(100);
   await compare(page, runs.map((d) => png(d, 'mode.png')), 'the mode menu');
+  // The item under the pointer stays bold, now "≫" (the bold of the menu's items).
   await click(page, 335, 310);
-  // The pointer rests on the panel, where no item is bold: right after the click korvane-sim
-  // shows the item under the pointer bold and the page does not (not yet understood).
-  await page.mouse.move(80 + 20.5, 60 + 20.5);
   await wait(100);
   await compare(page, runs.map((d) => png(d, 'stage.png')), 'the stage menu in B mode');
   await click(page, 290, 290);
@@ -202,9 +224,13 @@ for (const k of [1, 2, 3]) {
   await context.close();
 }
 
-// ---- the A mode runs with blocks appearing ----
+// ---- the A mode runs with blocks appearing, and the cues are heard ----
 {
-  const { context, page } = await open(800, 600);
+  const { context, page } = await open(800, 600, () => {
+    window.__cues = 0;
+    const start = AudioBufferSourceNode.prototype.start;
+    AudioBufferSourceNode.prototype.start = function (...a) { window.__cues++; return start.apply(this, a); };
+  });
   await wait(1200);
   await click(page, 320, 240);
   await click(page, 160, 110);
@@ -214,6 +240,105 @@ for (const k of [1, 2, 3]) {
   const first = await board();
   await wait(15000);
   check((await board()) !== first, 'the A mode: blocks appear within 15 s');
+  // The sounds' package came after the first picture, and the first click started the audio.
+  const cues = await page.evaluate(() => window.__cues);
+  check(cues > 0, `the A mode: ${cues} cues started`);
+  await context.close();
+}
+
+// ---- the name box: an endless game to its end on the page's clock, a name, "Yes" ----
+// `?seed=` seeds the game as korvane-sim's --seed. With the clock paused the game's timers fire
+// exactly at their deadlines, as the driver's `wait` fires them, so both play the same game: a
+// strike 1050 ms after the start scores 8 with seed 23, then the board fills up.
+{
+  const name = ['Ab +&%z', '日本語の名前'];
+  const { out } = simulate(`wait 1200
+move 320 240
+click 320 240
+move 160 110
+click 160 110
+wait 1050
+move 320 80
+click 320 80
+wait 400000
+state Score Frame2.Visible
+move 300 272
+click 300 272
+type ${name[0]}
+type ${name[1]}
+move 345 293
+click 345 293
+urls
+`, 23, app);
+  const lines = out.trim().split('\n');
+  check(lines[0] === 'Score=8' && lines[1] === 'Frame2.Visible=1', `korvane-sim: ${lines.slice(0, 2).join(' ')}`);
+  const want = lines[2];
+  const { context, page } = await open(800, 600, null, `${testBase}?seed=23`, true);
+  await page.clock.pauseAt(await page.evaluate(() => Date.now()) + 1000);
+  await click(page, 320, 240);
+  await click(page, 160, 110);
+  await page.clock.runFor(1050);
+  await click(page, 320, 80);
+  await page.clock.runFor(400000);
+  await click(page, 300, 272);
+  await page.keyboard.type(name[0]);
+  await page.keyboard.insertText(name[1]);
+  await click(page, 345, 293);
+  const opened = await page.evaluate(() => window.__opened);
+  check(opened.length === 1 && opened[0][0] === want,
+    `"Yes" opens ${JSON.stringify(opened.map((o) => o[0]))}, korvane-sim ${JSON.stringify(want)}`);
+  check(opened.length === 1 && opened[0][1] === '_blank' && /(^|,)\s*noopener\s*(,|$)/.test(opened[0][2]),
+    `in a new tab without a way back: ${JSON.stringify(opened.map((o) => o.slice(1)))}`);
+  await context.close();
+}
+
+// ---- stage files that are not what they should be: as korvane-sim reads the same files ----
+{
+  const pick = `wait 1200
+move 320 240
+click 320 240
+move 335 310
+click 335 310
+move 290 290
+click 290 290
+wait 700
+shot @DIR@/empty.png
+state BlockCount
+click 320 240 2
+move 305 262
+shot @DIR@/exit.png
+key 27
+move 335 310
+click 335 310
+move 478 215
+click 478 215
+move 290 290
+click 290 290
+wait 700
+shot @DIR@/long.png
+state BlockCount
+`;
+  const { dir, out } = simulate(pick, 23, app);
+  check(out === 'BlockCount=0\nBlockCount=8\n', `korvane-sim: an empty stage 0 has no blocks, an oversized stage 1 its own 8 (${out.trim().split('\n').join(' ')})`);
+  const { context, page } = await open(800, 600, null, `${testBase}?seed=23`);
+  await wait(1200);
+  await click(page, 320, 240);
+  await click(page, 335, 310);
+  await click(page, 290, 290);
+  await wait(1500);
+  await compare(page, [png(dir, 'empty.png')], 'an empty stage file (stage 0)');
+  // The right button's exit dialog, "Yes" under the pointer (the bold of the dialogs' items).
+  await click(page, 320, 240, 1, 'right');
+  await page.mouse.move(80 + 305.5, 60 + 262.5);
+  await wait(100);
+  await compare(page, [png(dir, 'exit.png')], 'the exit dialog, "Yes" under the pointer');
+  await page.keyboard.press('Escape');
+  await wait(200);
+  await click(page, 335, 310);
+  await click(page, 478, 215);
+  await click(page, 290, 290);
+  await wait(1500);
+  await compare(page, [png(dir, 'long.png')], 'an oversized stage file (stage 1)');
   await context.close();
 }
 
@@ -242,7 +367,7 @@ for (const k of [1, 2, 3]) {
 }
 
 await browser.close();
-server.close();
+for (const server of servers) server.close();
 console.log(`text-label pixels differing per screen: ${share.join(' ')}`);
 fs.rmSync(tmp, { recursive: true, force: true });
 process.exit(failures ? 1 : 0);

@@ -4,6 +4,7 @@
 // ways and prints how many text pixels differ.
 #include <SDL2/SDL_ttf.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -19,8 +20,21 @@ using korvane::web::Glyph;
 using korvane::web::GlyphAtlas;
 
 // The sizes and weights of the labels and the text box (assets/Layouts.cpp).
-constexpr std::pair<int, bool> kSizes[] = {{32, false}, {24, false}, {64, true},  {21, true},
-                                           {16, true},  {12, false}, {15, false}, {19, false}};
+struct Size {
+    int px;
+    bool bold;
+    bool itemsOnly;  // only what the items can show (kItemCharacters)
+};
+// The bold of the menu's and the dialogs' items (32, 24 and 19), which the pointer over an item
+// turns bold, needs only the characters their captions use.
+constexpr Size kSizes[] = {{32, false, false}, {24, false, false}, {64, true, false},
+                           {21, true, false},  {16, true, false},  {12, false, false},
+                           {15, false, false}, {19, false, false}, {32, true, true},
+                           {24, true, true},   {19, true, true}};
+// Printable ASCII and the stage menu's arrows.
+bool itemCharacter(char32_t c) {
+    return (c >= 0x20 && c < 0x7F) || c == U'\u226A' || c == U'\u226B';
+}
 
 std::string utf8(char32_t c) {
     std::string s;
@@ -107,7 +121,11 @@ void compare(korvane::forms::TextFace& face, const GlyphAtlas& atlas,
     korvane::web::AtlasFace web(atlas, "atlas");
     long differ = 0, total = 0, wider = 0;
     for (const auto& s : lines)
-        for (auto [px, bold] : kSizes) {
+        for (auto [px, bold, itemsOnly] : kSizes) {
+            if (itemsOnly) {
+                const auto cs = korvane::web::codePoints(s);
+                if (!std::all_of(cs.begin(), cs.end(), itemCharacter)) continue;
+            }
             const auto a = face.render(s, px, bold), b = web.render(s, px, bold);
             if (a.width != b.width || a.height != b.height) {
                 ++wider;
@@ -150,13 +168,13 @@ int main(int argc, char** argv) {
         auto face = korvane::forms::openTextFace();
         if (TTF_Init() != 0) throw korvane::forms::FontError(TTF_GetError());
         GlyphAtlas atlas;
-        for (auto [px, bold] : kSizes) {
+        for (auto [px, bold, itemsOnly] : kSizes) {
             std::unique_ptr<TTF_Font, CloseFont> font(TTF_OpenFont(face->fontFile().c_str(), px));
             if (!font) throw korvane::forms::FontError("cannot open " + face->fontFile());
             if (bold) TTF_SetFontStyle(font.get(), TTF_STYLE_BOLD);
             atlas.addSize(px, bold, face->lineHeight(px, bold), TTF_FontAscent(font.get()));
             for (char32_t c : chars)
-                if (TTF_GlyphIsProvided32(font.get(), c))
+                if ((!itemsOnly || itemCharacter(c)) && TTF_GlyphIsProvided32(font.get(), c))
                     atlas.addGlyph(px, bold, c, rasterise(*face, c, px, bold));
         }
         TTF_Quit();

@@ -170,6 +170,13 @@ mergeInto(LibraryManager.library, {
     window.open(UTF8ToString(url), '_blank', 'noopener');
   },
 
+  korvane_page_seed: function(out, size) {
+    var s = new URLSearchParams(window.location.search).get('seed');
+    if (s === null) return 0;
+    stringToUTF8(s, out, size);
+    return lengthBytesUTF8(s) + 1;
+  },
+
   korvane_page_failed: function(why) {
     if (window.korvaneFailed) window.korvaneFailed(UTF8ToString(why));
   },
