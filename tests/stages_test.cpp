@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/App.h"
+#include "core/Solver.h"
 #include "core/StageFile.h"
 #include "game/FrmGame.h"
 #include "scratch_dir.h"
@@ -121,6 +122,26 @@ TEST_P(ShippedStage, RecordedSolutionClearsItWithinTheAllowance) {
     // Past the first stages the allowance leaves nothing spare.
     if (n >= 5) {
         EXPECT_EQ(used, allowance) << "stage " << n << " allows " << allowance;
+    }
+}
+
+// The solver, with as many slides as the recorded solution makes, finds a solution within the
+// allowance and proves that no fewer strikes do it: past the first stages the allowance itself.
+TEST_P(ShippedStage, SolverProvesTheAllowanceWithTheRecordedSlides) {
+    const int n = GetParam();
+    const korvane::StageFile file =
+        korvane::StageFile::read((kSource / "stage" / (std::to_string(n) + ".stg")).string());
+    std::ifstream solution(kSource / "tests" / "solutions" / (std::to_string(n) + ".txt"));
+    korvane::solver::Options o;
+    o.maxStrikes = file.values[korvane::StageFile::kStrikes];
+    o.slides = 0;
+    for (std::string line; std::getline(solution, line);)
+        o.slides += line.starts_with("#> slide");
+    const korvane::solver::Result r =
+        korvane::solver::solve(korvane::solver::Position::of(file), o);
+    ASSERT_EQ(r.outcome, korvane::solver::Outcome::Solved) << "stage " << n;
+    if (n >= 5) {
+        EXPECT_EQ(r.strikes, o.maxStrikes) << "stage " << n;
     }
 }
 
