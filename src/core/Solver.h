@@ -60,7 +60,7 @@ struct Move {
 // which the search asks every few thousand positions.
 struct Limits {
     long long nodes = 20'000'000;
-    long long steps = 150'000'000;  // steps of the slide bound's walks (SolverSlides.h)
+    long long steps = 50'000'000;  // steps of the slide bound's walks (SolverSlides.h)
     std::function<bool()> stop;
 };
 
