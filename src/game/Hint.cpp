@@ -1,10 +1,10 @@
 // The hint of the stage game: H shows the next move of a solution from the position on the
 // board within the strikes left, as a mark over the board (the tile and where it goes, the orb
 // to press, or the lit bulb) and a line under it, with the stage's teaching line. The search
-// runs on the game's own rules with a fixed budget of work, so it answers at once and the
-// same way every time; the solution found is kept, and while the player follows it the next
-// hint needs no search. Nothing here changes a cell: the mark is drawn over the visible surface
-// only, and goes with the next move.
+// runs on the game's own rules with a fixed budget of work and time, so it answers at once;
+// the solution found is kept, and while the player follows it the next hint needs no search.
+// Nothing here changes a cell: the mark is drawn over the visible surface only, and goes with
+// the next move.
 #include <algorithm>
 #include <string>
 
@@ -18,10 +18,14 @@ using namespace board;
 
 namespace {
 
-// The work of one hint, in all: positions searched and steps of the search's slide bound,
-// about a tenth of a second on the shared build machine.
+// The work of one hint, in all: positions searched and steps of the search's slide bound.
+// From the start of every stage a hint takes a few thousand positions.
 constexpr long long kHintBudget = 300'000;
 constexpr long long kHintSteps = 3'000'000;
+// And the time it may take on the platform's clock, so that on a slow machine too the answer
+// comes at once (the script driver's clock stands still while the game thinks, so there the
+// answer depends on the work alone and is the same every time).
+constexpr int64_t kHintMillis = 250;
 // Slides tried, fewest first.
 constexpr int kHintSlides = 8;
 
@@ -97,6 +101,8 @@ std::optional<solver::Move> FrmGame::SolveHint(const solver::Position& now) {
     o.tableBits = 18;
     o.limits.nodes = kHintBudget;
     o.limits.steps = kHintSteps;
+    const int64_t started = app_.platform().now();
+    o.limits.stop = [this, started] { return app_.platform().now() - started >= kHintMillis; };
     const solver::Result r = solver::solve(now, o);
     hintGaveUp_ = r.outcome == solver::Outcome::GaveUp;
     if (r.outcome != solver::Outcome::Solved) return std::nullopt;
