@@ -158,7 +158,7 @@ EOF
 
     # generate: a bad seed or level is refused with a message.
     for args in "--seed x --level 1" "--seed -1 --level 1" "--seed 18446744073709551616 --level 1" \
-                "--seed 1 --level 0" "--seed 1 --level 5" "--seed 1 --level" "--level 2" "--seed 1"; do
+                "--seed 1 --level 0" "--seed 1 --level 6" "--seed 1 --level" "--level 2" "--seed 1"; do
         status=0
         # shellcheck disable=SC2086
         "$tool" generate $args > /dev/null 2> "$tmp/err" || status=$?
@@ -190,6 +190,14 @@ generated() {
         n=$((n + 1))
     done
     [[ $found -ge 1 ]] || fail "no generated stage"
+    # The hardest level, which no shipped stage comes from yet: its stage builds, and the moves
+    # it notes clear it with three slides.
+    "$tool" generate --seed 1 --level 5 > "$tmp/five.txt" 2> /dev/null || fail "level 5 makes nothing"
+    "$tool" build "$tmp/five.txt" "$tmp/five.stg" || fail "the level 5 stage does not build"
+    sed -n 's/^# > //p' "$tmp/five.txt" > "$tmp/five.plan"
+    [[ $(grep -c '^slide' "$tmp/five.plan") -eq 3 ]] || fail "the level 5 stage does not take three slides"
+    "$tool" record "$tmp/five.stg" "$tmp/five.plan" > /dev/null 2>&1 ||
+        fail "the level 5 stage's moves do not clear it"
 }
 
 case $what in

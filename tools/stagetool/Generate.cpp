@@ -31,7 +31,12 @@ struct Shape {
 };
 // What each level places and asks for.
 constexpr Shape kShapes[kMaxLevel + 1] = {
-    {}, {1, 2, 0, 0, 0, 1}, {2, 3, 1, 2, 0, 1}, {2, 3, 0, 2, 1, 1}, {2, 3, 2, 3, 2, 1},
+    {},
+    {1, 2, 0, 0, 0, 1},
+    {2, 3, 1, 2, 0, 1},
+    {2, 3, 0, 2, 1, 1},
+    {2, 3, 2, 3, 2, 1},
+    {2, 3, 3, 4, 3, 2},
 };
 
 // A random cell that is empty, or -1 after many tries.

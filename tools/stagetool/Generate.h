@@ -18,7 +18,7 @@
 
 namespace korvane::stagetool {
 
-constexpr int kMinLevel = 1, kMaxLevel = 4;
+constexpr int kMinLevel = 1, kMaxLevel = 5;
 
 struct Generated {
     bool found = false;

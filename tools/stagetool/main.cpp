@@ -30,7 +30,7 @@ int usage() {
            "                               [--elbows-only] [--no-recolour]\n"
            "       korvane-stagetool bound FILE            (fewest strikes, tiles lifted freely)\n"
            "       korvane-stagetool record STAGE PLAN     (prints the korvane-sim script)\n"
-           "       korvane-stagetool generate --seed N --level L   (L from 1 to 4)\n";
+           "       korvane-stagetool generate --seed N --level L   (L from 1 to 5)\n";
     return kUsage;
 }
 
