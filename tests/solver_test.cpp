@@ -222,6 +222,23 @@ TEST(Solver, StopsWhenAskedAndWhenTheNodesRunOut) {
     EXPECT_EQ(asked, 3);
 }
 
+// A stage file may hold any number of orbs; past what the slide bound can follow it bounds
+// only what it can, and the search still answers.
+TEST(Solver, ABoardFullOfOrbsIsSearchedAll) {
+    Position p;
+    for (int c = 0; c < 81; ++c)
+        p.cells[static_cast<size_t>(c)] = static_cast<int16_t>(c % 9 < 6    ? kRedOrb + c % 3
+                                                               : c % 9 == 6 ? kGreen
+                                                                            : 0);
+    p.at(8, 8) = kElbowTopLeft;
+    solver::Options o;
+    o.maxStrikes = 2;
+    o.slides = 1;
+    o.limits.nodes = 20'000;
+    // Two bolts with one elbow cross at most 36 cells: 54 orbs cannot all burst.
+    EXPECT_NE(solver::solve(p, o).outcome, solver::Outcome::Solved);
+}
+
 TEST(Solver, AnEmptyBoardNeedsNothing) {
     const solver::Result r = solver::solve(Position{}, solver::Options{});
     EXPECT_EQ(r.outcome, solver::Outcome::Solved);

@@ -35,7 +35,8 @@ Bound::Bound(const Position& p) {
 
 Bound::State Bound::relaxed(const Position& p) const {
     State s;
-    for (size_t i = 0; i < orbs_.size(); ++i)
+    // Past 24 orbs the bound is not used, and the bits would run out.
+    for (size_t i = 0; i < orbs_.size() && i < 24; ++i)
         if (isOrb(p.cells[static_cast<size_t>(orbs_[i])])) s.orbs |= uint32_t{1} << i;
     for (int16_t k : p.cells)
         if (isElbow(k)) ++s.elbows[static_cast<size_t>(k - kElbowTopLeft)];

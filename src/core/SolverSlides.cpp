@@ -234,8 +234,10 @@ bool SlideBound::frame(const Position& p) {
             for (int i = 0; i < a.count[static_cast<size_t>(c)]; ++i) {
                 const int near = a.cells[static_cast<size_t>(c)][static_cast<size_t>(i)];
                 if (!isOrb(p.cells[static_cast<size_t>(near)])) continue;
+                // Beyond 24 orbs the bits run out: such an orb counts as one the bound
+                // cannot follow (and with that many the elbows are not judged either).
                 const int orb = orbAt_[static_cast<size_t>(near)];
-                if (orb >= 0)
+                if (orb >= 0 && orb < 24)
                     beside |= uint32_t{1} << orb;
                 else
                     foreign = true;
@@ -244,7 +246,8 @@ bool SlideBound::frame(const Position& p) {
                 ++loose_;
                 continue;
             }
-            // A block beside an orb the start did not have is left out of the count.
+            // A block beside an orb the start did not have (or beyond the 24th) is left out of
+            // the count.
             if (!foreign) beside_.push_back({beside, kind - kRed});
             colour_[static_cast<size_t>(c)] = true;
             orbsBeside_[static_cast<size_t>(c)] = beside;
