@@ -28,17 +28,24 @@ game_pid=$!
 win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Korvane$' | head -n 1) ||
     fail "no window within 20 s"
 at() { xdotool mousemove --window "$1" "$2" "$3" click "${4:-1}"; sleep "${5:-0.5}"; }
-at "$win" 320 240          # the menu
-at "$win" 340 315          # B mode
-at "$win" 290 290 1 1.5    # Start: stage 0
-# The game window takes the title's place (a window of its own); on a busy machine that takes a while.
+# The menu, B mode, Start: stage 0. The game window takes the title's place (a window of its
+# own); on a busy machine (the sanitizer build beside other tests) that takes a while, and a
+# click that came too early may have been lost, so the clicks are made once more if no game
+# window shows within 15 s (the title then may be gone already: that click fails harmlessly).
 game_win=""
-for _ in $(seq 200); do
-    game_win=$(xdotool search --onlyvisible --name '^Korvane$' 2>/dev/null | grep -vx "$win" | head -n 1) || true
+for attempt in 1 2; do
+    at "$win" 320 240 1 1 || true
+    at "$win" 340 315 1 1 || true
+    at "$win" 290 290 1 1.5 || true
+    for _ in $(seq 150); do
+        game_win=$(xdotool search --onlyvisible --name '^Korvane$' 2>/dev/null | grep -vx "$win" | head -n 1) || true
+        [[ -n "$game_win" ]] && break
+        sleep 0.1
+    done
     [[ -n "$game_win" ]] && break
-    sleep 0.1
+    echo "no game window within 15 s of Start (attempt $attempt)" >&2
 done
-[[ -n "$game_win" ]] || fail "no game window within 20 s of Start"
+[[ -n "$game_win" ]] || fail "no game window within 15 s of Start, twice"
 at "$game_win" 320 80 1 2  # a strike from the lit bulb: it clears stage 0
 # Whichever window shows now (a cleared stage may have moved on), the pause dialog and Esc.
 visible() { xdotool search --onlyvisible --name '^Korvane$' 2>/dev/null | head -n 1; }
