@@ -66,15 +66,16 @@ bool replayClears(Position p, const std::vector<solver::Move>& moves, int strike
     return p.empty() && struck == strikes;
 }
 
-// A small board in a 5 by 5 corner: an orb or two with blocks beside them, a block or an elbow
-// or two anywhere, and the bulb mostly in line with an orb.
-Position smallBoard(uint64_t& seed) {
-    auto next = [&seed](int n) {
+// Random boards from a seed: `next(n)` draws 0..n-1, `place` puts a tile on an empty cell of a
+// square, if it finds one in a few tries.
+struct BoardMaker {
+    uint64_t& seed;
+    Position p{};
+    int next(int n) {
         seed = seed * 6364136223846793005ull + 1442695040888963407ull;
         return static_cast<int>((seed >> 33) % static_cast<uint64_t>(n));
-    };
-    Position p;
-    auto place = [&](int kind, int x0, int y0, int size) {
+    }
+    void place(int kind, int x0, int y0, int size) {
         for (int tries = 0; tries < 50; ++tries) {
             const int x = x0 + next(size), y = y0 + next(size);
             if (onBoard(x, y) && p.at(x, y) == 0) {
@@ -82,7 +83,16 @@ Position smallBoard(uint64_t& seed) {
                 return;
             }
         }
-    };
+    }
+};
+
+// A small board in a 5 by 5 corner: an orb or two with blocks beside them, a block or an elbow
+// or two anywhere, and the bulb mostly in line with an orb.
+Position smallBoard(uint64_t& seed) {
+    BoardMaker m{seed};
+    Position& p = m.p;
+    auto next = [&m](int n) { return m.next(n); };
+    auto place = [&m](int kind, int x0, int y0, int size) { m.place(kind, x0, y0, size); };
     const int orbs = 1 + next(2);
     int ox = 0, oy = 0;
     for (int i = 0; i < orbs; ++i) {
@@ -140,20 +150,10 @@ TEST(Solver, AgreesWithAPlainSearchOnSmallBoards) {
 // Boards where the slide bound has most to say: two orbs that often share blocks of several
 // colours, loose blocks, elbows of every kind, the bulb on any side.
 Position crowdedBoard(uint64_t& seed) {
-    auto next = [&seed](int n) {
-        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<int>((seed >> 33) % static_cast<uint64_t>(n));
-    };
-    Position p;
-    auto place = [&](int kind, int x0, int y0, int size) {
-        for (int tries = 0; tries < 50; ++tries) {
-            const int x = x0 + next(size), y = y0 + next(size);
-            if (onBoard(x, y) && p.at(x, y) == 0) {
-                p.at(x, y) = static_cast<int16_t>(kind);
-                return;
-            }
-        }
-    };
+    BoardMaker m{seed};
+    Position& p = m.p;
+    auto next = [&m](int n) { return m.next(n); };
+    auto place = [&m](int kind, int x0, int y0, int size) { m.place(kind, x0, y0, size); };
     const int ox = 1 + next(3), oy = 1 + next(3);
     p.at(ox, oy) = static_cast<int16_t>(kRedOrb + next(3));
     place(kRedOrb + next(3), ox - 1, oy - 1, 3);
