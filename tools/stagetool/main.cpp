@@ -9,15 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "Generate.h"
 #include "Plan.h"
 #include "Solver.h"
 #include "StageText.h"
+#include "core/Generate.h"
 
 namespace {
 
 using namespace korvane;
 using namespace korvane::stagetool;
+using generator::generate;
+using generator::Generated;
+using generator::kMaxLevel;
+using generator::kMinLevel;
 
 constexpr int kOk = 0, kFailed = 1, kUsage = 2;
 

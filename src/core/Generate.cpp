@@ -1,10 +1,13 @@
-#include "Generate.h"
+#include "core/Generate.h"
 
 #include <algorithm>
 
-namespace korvane::stagetool {
+namespace korvane::generator {
 
 using namespace board;
+using solver::Position;
+using solver::strike;
+using solver::strikeBound;
 
 namespace {
 
@@ -149,4 +152,4 @@ Generated generate(uint64_t seed, int level, const std::vector<StageFile>& shipp
     return out;
 }
 
-}  // namespace korvane::stagetool
+}  // namespace korvane::generator

@@ -13,10 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "Solver.h"
+#include "core/Solver.h"
 #include "core/StageFile.h"
 
-namespace korvane::stagetool {
+namespace korvane::generator {
+
+using Action = solver::Move;
 
 constexpr int kMinLevel = 1, kMaxLevel = 5;
 
@@ -32,4 +34,4 @@ struct Generated {
 // nearly copy.
 Generated generate(uint64_t seed, int level, const std::vector<StageFile>& shipped);
 
-}  // namespace korvane::stagetool
+}  // namespace korvane::generator
