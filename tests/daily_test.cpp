@@ -14,6 +14,7 @@
 #include "Plan.h"
 #include "Solver.h"
 #include "core/StageCode.h"
+#include "platform/UtcClock.h"
 
 #ifndef KORVANE_SOURCE_DIR
 #error "KORVANE_SOURCE_DIR must name the repository root"
@@ -50,7 +51,8 @@ TEST(Daily, DatesAndDayNumbers) {
     EXPECT_EQ(daily::dateAt(-1), "1969-12-31");
 }
 
-// The local dates of two zones 25 hours apart always differ; today's UTC date does not.
+// The local dates of two zones 25 hours apart always differ; today's date, as the game and the
+// stage tool get it, does not.
 TEST(Daily, TodayIsTheSameDateInEveryTimeZone) {
     const char* old = std::getenv("TZ");
     const std::string saved = old ? old : "";
@@ -67,9 +69,9 @@ TEST(Daily, TodayIsTheSameDateInEveryTimeZone) {
     for (int tries = 0; tries < 3; ++tries) {
         const time_t now = std::time(nullptr);
         east = localDate("Pacific/Kiritimati", now);
-        eastToday = daily::today();
+        eastToday = platform::today();
         west = localDate("Pacific/Pago_Pago", now);
-        westToday = daily::today();
+        westToday = platform::today();
         // Only a date that changed in between could differ honestly: then once more.
         if (eastToday == westToday) break;
     }
@@ -86,7 +88,7 @@ TEST(Daily, TodayIsTheSameDateInEveryTimeZone) {
     ::gmtime_r(&now, &utc);
     char text[16];
     std::strftime(text, sizeof text, "%Y-%m-%d", &utc);
-    EXPECT_EQ(daily::today(), text);
+    EXPECT_EQ(platform::today(), text);
 }
 
 TEST(Daily, ThirtyDaysThirtyStagesAsRecorded) {

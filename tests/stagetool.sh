@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The stage tool over the shipped stages and over broken ones.
-# usage: stagetool.sh PATH/TO/korvane-stagetool REPO shipped|generated|errors
+# usage: stagetool.sh PATH/TO/korvane-stagetool REPO shipped|generated|errors|codes
 #   shipped: every stage/N.stg passes the check, is exactly what stage-src/N.txt builds to, reads
 #            back as text that builds to the same bytes, tests/solutions/N.txt is what the
-#            tool records from the moves written in it, and teach/N.txt, if there, is the
-#            teaching line (the title) of stage-src/N.txt.
+#            tool records from the moves written in it, and teach/N.txt is the teaching line
+#            (the title) of stage-src/N.txt.
 #   generated: each stage whose text names a seed and level is what the generator makes of them.
 #   errors:  damaged files and texts are reported with the file, the line and the cell at fault.
 #   codes:   code, decode and daily: a stage back from its code, a bad code or date refused with
@@ -37,10 +37,15 @@ shipped() {
             cat "$tmp/$n.err"
             fail "the moves of tests/solutions/$n.txt do not clear stage $n"
         fi
-        # The teaching line shipped beside the stage file is the title of its text form.
-        if [[ -e "$repo/teach/$n.txt" ]]; then
+        # Every stage has a teaching line beside it, the title of its text form, which the
+        # hint shows under the board.
+        if [[ -s "$repo/teach/$n.txt" ]]; then
             [[ "$(cat "$repo/teach/$n.txt")" == "$(head -1 "$repo/stage-src/$n.txt" | sed 's/^# *//')" ]] ||
                 fail "teach/$n.txt is not the first comment line of stage-src/$n.txt"
+            [[ $(wc -l < "$repo/teach/$n.txt") -eq 1 && $(wc -m < "$repo/teach/$n.txt") -le 64 ]] ||
+                fail "teach/$n.txt is not one line of at most 63 characters"
+        else
+            fail "stage $n has no teaching line in teach/$n.txt"
         fi
         n=$((n + 1))
     done

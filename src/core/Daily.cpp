@@ -1,7 +1,5 @@
 #include "core/Daily.h"
 
-#include <chrono>
-
 namespace korvane::daily {
 
 namespace {
@@ -72,12 +70,6 @@ std::string dateOf(int64_t day) {
 std::string dateAt(int64_t unixSeconds) {
     const int64_t day = unixSeconds >= 0 ? unixSeconds / 86400 : (unixSeconds - 86399) / 86400;
     return dateOf(day);
-}
-
-std::string today() {
-    // The system clock counts seconds since 1970-01-01 UTC whatever the time zone (C++20).
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    return dateAt(std::chrono::duration_cast<std::chrono::seconds>(now).count());
 }
 
 int levelOf(int64_t day) {

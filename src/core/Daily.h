@@ -19,10 +19,9 @@ namespace korvane::daily {
 std::optional<int64_t> dayNumber(std::string_view date);
 // The date of a day number, YYYY-MM-DD.
 std::string dateOf(int64_t day);
-// The UTC date at a moment given as seconds since 1970-01-01 00:00 UTC.
+// The UTC date at a moment given as seconds since 1970-01-01 00:00 UTC. The core reads no
+// clock: today's date is this of the edge's UTC clock (platform/UtcClock.h).
 std::string dateAt(int64_t unixSeconds);
-// Today's UTC date, from the system clock.
-std::string today();
 
 // The generator's level for a day: 1 on Mondays, rising through the week to 5 on Sundays.
 int levelOf(int64_t day);

@@ -18,6 +18,7 @@
 #include "core/Daily.h"
 #include "core/Generate.h"
 #include "core/StageCode.h"
+#include "platform/UtcClock.h"
 
 namespace {
 
@@ -332,7 +333,7 @@ int decodeCommand(const std::string& code, const std::string& outPath) {
 
 // The stage of a UTC date (or of today's); prints the date, the level, the seed and the code.
 int dailyCommand(const std::string& date, const std::string& outPath) {
-    const std::string day = date == "today" ? daily::today() : date;
+    const std::string day = date == "today" ? platform::today() : date;
     const std::optional<int64_t> n = daily::dayNumber(day);
     if (!n) {
         std::cerr << "daily: '" << date
