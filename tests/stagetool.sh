@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The stage tool over the shipped stages and over broken ones.
-# usage: stagetool.sh PATH/TO/korvane-stagetool REPO shipped|generated|errors
+# usage: stagetool.sh PATH/TO/korvane-stagetool REPO shipped|generated|errors|codes
 #   shipped: every stage/N.stg passes the check, is exactly what stage-src/N.txt builds to, reads
 #            back as text that builds to the same bytes, tests/solutions/N.txt is what the
-#            tool records from the moves written in it, and teach/N.txt, if there, is the
-#            teaching line (the title) of stage-src/N.txt.
+#            tool records from the moves written in it, and teach/N.txt is the teaching line
+#            (the title) of stage-src/N.txt.
 #   generated: each stage whose text names a seed and level is what the generator makes of them.
 #   errors:  damaged files and texts are reported with the file, the line and the cell at fault.
+#   codes:   code, decode and daily: a stage back from its code, a bad code or date refused with
+#            one line and status 2, the day's stage the same in every time zone.
 set -euo pipefail
 tool=${1:?usage: stagetool.sh TOOL REPO shipped|errors}
 repo=${2:?usage: stagetool.sh TOOL REPO shipped|errors}
@@ -35,10 +37,15 @@ shipped() {
             cat "$tmp/$n.err"
             fail "the moves of tests/solutions/$n.txt do not clear stage $n"
         fi
-        # The teaching line shipped beside the stage file is the title of its text form.
-        if [[ -e "$repo/teach/$n.txt" ]]; then
+        # Every stage has a teaching line beside it, the title of its text form, which the
+        # hint shows under the board.
+        if [[ -s "$repo/teach/$n.txt" ]]; then
             [[ "$(cat "$repo/teach/$n.txt")" == "$(head -1 "$repo/stage-src/$n.txt" | sed 's/^# *//')" ]] ||
                 fail "teach/$n.txt is not the first comment line of stage-src/$n.txt"
+            [[ $(wc -l < "$repo/teach/$n.txt") -eq 1 && $(wc -m < "$repo/teach/$n.txt") -le 64 ]] ||
+                fail "teach/$n.txt is not one line of at most 63 characters"
+        else
+            fail "stage $n has no teaching line in teach/$n.txt"
         fi
         n=$((n + 1))
     done
@@ -200,10 +207,63 @@ generated() {
         fail "the level 5 stage's moves do not clear it"
 }
 
+# The command must exit with status 2 and say MESSAGE in one line.
+expect_usage() {
+    local message=$1 status=0
+    shift
+    "$tool" "$@" > /dev/null 2> "$tmp/err" || status=$?
+    [[ $status -eq 2 ]] || fail "$*: status $status, expected 2"
+    [[ $(wc -l < "$tmp/err") -eq 1 ]] || fail "$*: not one line"
+    grep -qF -- "$message" "$tmp/err" || { fail "$* does not say: $message"; cat "$tmp/err"; }
+}
+
+codes() {
+    local n=0 code
+    while [[ -e "$repo/stage/$n.stg" ]]; do
+        code=$("$tool" code "$repo/stage/$n.stg") || fail "no code for stage $n"
+        [[ ${#code} -le 60 ]] || fail "the code of stage $n is ${#code} characters"
+        "$tool" decode "$code" "$tmp/back.stg" && cmp -s "$repo/stage/$n.stg" "$tmp/back.stg" ||
+            fail "stage $n does not come back from its code $code"
+        [[ $("$tool" code "$repo/stage-src/$n.txt") == "$code" ]] ||
+            fail "stage-src/$n.txt has another code than stage/$n.stg"
+        n=$((n + 1))
+    done
+    code=$("$tool" code "$repo/stage/0.stg")
+    expect_usage "decode: the stage code is empty" decode "" "$tmp/x.stg"
+    expect_usage "decode: the stage code has '!' at character 2" decode 'B!' "$tmp/x.stg"
+    expect_usage "decode: the stage code is of version 2: this game reads version 1" \
+        decode "C${code:1}" "$tmp/x.stg"
+    expect_usage "decode: the stage code does not add up" decode "${code}A" "$tmp/x.stg"
+    [[ ! -e $tmp/x.stg ]] || fail "a refused code wrote a stage file"
+    expect_usage "code: $tmp/missing.stg: cannot be read" code "$tmp/missing.stg"
+    printf 'not a stage\n' > "$tmp/junk.txt"
+    expect_usage "code: $tmp/junk.txt:" code "$tmp/junk.txt"
+    expect_usage "daily: '2023-02-29' is not a date from 1970-01-01 to 9999-12-31 written YYYY-MM-DD" \
+        daily 2023-02-29 "$tmp/x.stg"
+    expect_usage "daily: 'tomorrow' is not a date" daily tomorrow "$tmp/x.stg"
+
+    # The stage of a date, and today's: the UTC date, whatever the zone says it is there.
+    "$tool" daily 2026-12-13 "$tmp/d.stg" > "$tmp/d.out" || fail "daily 2026-12-13 fails"
+    "$tool" check "$tmp/d.stg" || fail "the day's stage does not pass the check"
+    [[ $(cut -d" " -f6 "$tmp/d.out") == $(grep '^2026-12-13 ' "$repo/tests/daily.txt" | cut -d' ' -f2) ]] ||
+        fail "daily 2026-12-13 is not the stage tests/daily.txt records"
+    local tries east west
+    for tries in 1 2 3; do
+        TZ=Pacific/Kiritimati "$tool" daily today "$tmp/east.stg" > "$tmp/east.out"
+        TZ=Pacific/Pago_Pago "$tool" daily today "$tmp/west.stg" > "$tmp/west.out"
+        east=$(cut -d' ' -f1 "$tmp/east.out") west=$(cut -d' ' -f1 "$tmp/west.out")
+        [[ $east != "$west" ]] || break  # else midnight UTC fell in between: once more
+    done
+    [[ $east == "$(date -u +%F)" || $west == "$(date -u +%F)" ]] || fail "today is not the UTC date: $east"
+    [[ $east == "$west" ]] && cmp -s "$tmp/east.stg" "$tmp/west.stg" ||
+        fail "today's stage differs between time zones: $east, $west"
+}
+
 case $what in
     shipped) shipped ;;
     generated) generated ;;
     errors) errors ;;
+    codes) codes ;;
     *) echo "unknown part $what"; exit 2 ;;
 esac
 [[ $failures -eq 0 ]] || { echo "$failures failures"; exit 1; }

@@ -5,19 +5,29 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "Generate.h"
+#include "Difficulty.h"
 #include "Plan.h"
 #include "Solver.h"
 #include "StageText.h"
+#include "Teach.h"
+#include "core/Daily.h"
+#include "core/Generate.h"
+#include "core/StageCode.h"
+#include "platform/UtcClock.h"
 
 namespace {
 
 using namespace korvane;
 using namespace korvane::stagetool;
+using generator::generate;
+using generator::Generated;
+using generator::kMaxLevel;
+using generator::kMinLevel;
 
 constexpr int kOk = 0, kFailed = 1, kUsage = 2;
 
@@ -30,7 +40,11 @@ int usage() {
            "                               [--elbows-only] [--no-recolour]\n"
            "       korvane-stagetool bound FILE            (fewest strikes, tiles lifted freely)\n"
            "       korvane-stagetool record STAGE PLAN     (prints the korvane-sim script)\n"
-           "       korvane-stagetool generate --seed N --level L   (L from 1 to 5)\n";
+           "       korvane-stagetool generate --seed N --level L   (L from 1 to 5)\n"
+           "       korvane-stagetool difficulty FILE [--slides N]   (Difficulty.h)\n"
+           "       korvane-stagetool code FILE             (prints the stage's code)\n"
+           "       korvane-stagetool decode CODE OUT.stg\n"
+           "       korvane-stagetool daily YYYY-MM-DD|today OUT.stg   (the UTC day's stage)\n";
     return kUsage;
 }
 
@@ -58,6 +72,30 @@ bool load(const std::string& path, StageFile& stage) {
     return true;
 }
 
+// Writes beside the target and renames, so a failed write never leaves half a stage.
+bool writeStage(const StageFile& stage, const std::string& outPath) {
+    const std::vector<uint8_t> bytes = stage.toBytes();
+    const std::string tmp = outPath + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+        if (!out.flush()) {
+            std::cerr << outPath << ": cannot be written\n";
+            std::remove(tmp.c_str());
+            return false;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, outPath, ec);
+    if (ec) {
+        std::cerr << outPath << ": cannot be written (" << ec.message() << ")\n";
+        std::remove(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
 int build(const std::string& textPath, const std::string& outPath) {
     std::ifstream in(textPath);
     if (!in) {
@@ -70,27 +108,7 @@ int build(const std::string& textPath, const std::string& outPath) {
         report(errors);
         return kFailed;
     }
-    // Write beside the target and rename, so a failed write never leaves half a stage.
-    const std::vector<uint8_t> bytes = text.file.toBytes();
-    const std::string tmp = outPath + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        if (!out.flush()) {
-            std::cerr << outPath << ": cannot be written\n";
-            std::remove(tmp.c_str());
-            return kFailed;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, outPath, ec);
-    if (ec) {
-        std::cerr << outPath << ": cannot be written (" << ec.message() << ")\n";
-        std::remove(tmp.c_str());
-        return kFailed;
-    }
-    return kOk;
+    return writeStage(text.file, outPath) ? kOk : kFailed;
 }
 
 int text(const std::string& path) {
@@ -265,9 +283,8 @@ int generateCommand(const std::vector<std::string>& args) {
         return kFailed;
     }
     const Position start = Position::of(g.stage);
-    std::cout << formatText(g.stage,
-                            "Seed " + std::to_string(seed) + ", level " + std::to_string(level))
-              << "# generated: seed " << seed << " level " << level << "\n"
+    std::cout << formatText(g.stage, teachingLine(start, g.solution)) << "# generated: seed "
+              << seed << " level " << level << "\n"
               << "# needs " << g.slides << " slides, " << g.recolours << " recolours, " << g.elbows
               << " elbows, " << g.orbs << " orbs\n";
     std::istringstream moves(describe(start, g.solution));
@@ -277,6 +294,83 @@ int generateCommand(const std::vector<std::string>& args) {
     return kOk;
 }
 
+// The code of a stage file (any 170 bytes) or of a text form.
+int codeCommand(const std::string& path) {
+    StageFile stage;
+    if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".stg") == 0) {
+        bool found = false;
+        stage = StageFile::read(path, &found);
+        if (!found) {
+            std::cerr << "code: " << path << ": cannot be read\n";
+            return kUsage;
+        }
+    } else {
+        std::ifstream in(path);
+        TextStage text;
+        std::vector<std::string> errors;
+        if (!in) errors.push_back(path + ": cannot be read");
+        if (in && !parseText(path, in, text, errors) && errors.empty())
+            errors.push_back(path + ": not a stage");
+        if (!errors.empty()) {
+            std::cerr << "code: " << errors.front() << "\n";
+            return kUsage;
+        }
+        stage = text.file;
+    }
+    std::cout << stagecode::encode(stage) << "\n";
+    return kOk;
+}
+
+int decodeCommand(const std::string& code, const std::string& outPath) {
+    StageFile stage;
+    std::string error;
+    if (!stagecode::decode(code, stage, error)) {
+        std::cerr << "decode: " << error << "\n";
+        return kUsage;
+    }
+    return writeStage(stage, outPath) ? kOk : kFailed;
+}
+
+// The stage of a UTC date (or of today's); prints the date, the level, the seed and the code.
+int dailyCommand(const std::string& date, const std::string& outPath) {
+    const std::string day = date == "today" ? platform::today() : date;
+    const std::optional<int64_t> n = daily::dayNumber(day);
+    if (!n) {
+        std::cerr << "daily: '" << date
+                  << "' is not a date from 1970-01-01 to 9999-12-31 written YYYY-MM-DD\n";
+        return kUsage;
+    }
+    const daily::Stage s = daily::stageOf(*n);
+    if (!s.generated.found) {
+        std::cerr << "daily: the generator makes no stage for " << day << "\n";
+        return kFailed;
+    }
+    if (!writeStage(s.generated.stage, outPath)) return kFailed;
+    std::cout << day << " level " << s.level << " seed " << s.seed << " "
+              << stagecode::encode(s.generated.stage) << "\n";
+    return kOk;
+}
+
+// How hard a stage is (Difficulty.h), over solutions of up to N slides (5 unless given).
+int difficultyCommand(const std::vector<std::string>& args) {
+    uint64_t slides = 5;
+    if (args.empty() || (args.size() != 1 && (args.size() != 3 || args[1] != "--slides")))
+        return usage();
+    if (args.size() == 3 && !parseNumber(args[2], 8, slides)) {
+        std::cerr << "difficulty: the slides '" << args[2] << "' are not 0 to 8\n";
+        return kUsage;
+    }
+    StageFile stage;
+    if (!load(args[0], stage)) return kFailed;
+    const Difficulty d = difficulty(stage, static_cast<int>(slides));
+    if (!d.solved) {
+        std::cout << args[0] << ": no solution within the allowance and " << slides << " slides\n";
+        return kFailed;
+    }
+    std::printf("%s: figure %.2f strikes %d slides %d recolours %d moves %d nodes %lld\n",
+                args[0].c_str(), d.figure, d.strikes, d.slides, d.recolours, d.moves, d.nodes);
+    return kOk;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -290,5 +384,9 @@ int main(int argc, char** argv) {
     if (cmd == "bound" && args.size() == 2) return boundCommand(args[1]);
     if (cmd == "generate") return generateCommand({args.begin() + 1, args.end()});
     if (cmd == "record" && args.size() == 3) return recordCommand(args[1], args[2]);
+    if (cmd == "difficulty") return difficultyCommand({args.begin() + 1, args.end()});
+    if (cmd == "code" && args.size() == 2) return codeCommand(args[1]);
+    if (cmd == "decode" && args.size() == 3) return decodeCommand(args[1], args[2]);
+    if (cmd == "daily" && args.size() == 3) return dailyCommand(args[1], args[2]);
     return usage();
 }

@@ -1,10 +1,13 @@
-#include "Generate.h"
+#include "core/Generate.h"
 
 #include <algorithm>
 
-namespace korvane::stagetool {
+namespace korvane::generator {
 
 using namespace board;
+using solver::Position;
+using solver::strike;
+using solver::strikeBound;
 
 namespace {
 
@@ -32,8 +35,8 @@ struct Shape {
 // What each level places and asks for.
 constexpr Shape kShapes[kMaxLevel + 1] = {
     {},
-    {1, 2, 0, 0, 0, 1},
-    {2, 3, 1, 2, 0, 1},
+    {1, 2, 0, 0, 0, 2},
+    {2, 3, 0, 1, 0, 2},
     {2, 3, 0, 2, 1, 1},
     {2, 3, 2, 3, 2, 1},
     {2, 3, 3, 4, 3, 2},
@@ -75,6 +78,13 @@ Position candidate(Random& rng, const Shape& s) {
     const bool across = p.side == kTop || p.side == kBottom;
     p.col = static_cast<int8_t>(across ? index : (p.side == kRight ? 8 : 0));
     p.row = static_cast<int8_t>(across ? (p.side == kBottom ? 8 : 0) : index);
+    if (s.slides == 0) {
+        // Without slides a stage of two strikes needs the first bolt turned: an elbow on its line.
+        const int step = rng.below(9);
+        const int x = across ? p.col : (p.side == kLeft ? step : 8 - step);
+        const int y = across ? (p.side == kTop ? step : 8 - step) : p.row;
+        if (p.at(x, y) == 0) p.at(x, y) = static_cast<int16_t>(rng.between(4, 7));
+    }
     return p;
 }
 
@@ -117,7 +127,6 @@ bool fits(const Position& p, const Shape& s, Generated& out) {
                                        [](const Action& a) { return a.kind == Action::Recolour; }));
     out.elbows = static_cast<int>(std::count_if(p.cells.begin(), p.cells.end(), isElbow));
     out.orbs = static_cast<int>(std::count_if(p.cells.begin(), p.cells.end(), isOrb));
-    if (s.slides == 0 && s.elbowsLo > 0 && bound < 2 && out.recolours == 0) return false;
     out.solution = r.moves;
     out.stage = StageFile{};
     for (size_t i = 0; i < 81; ++i)
@@ -136,7 +145,7 @@ Generated generate(uint64_t seed, int level, const std::vector<StageFile>& shipp
     if (level < kMinLevel || level > kMaxLevel) return out;
     const Shape& s = kShapes[level];
     Random rng(seed * 16 + static_cast<uint64_t>(level));
-    for (out.attempts = 1; out.attempts <= 800; ++out.attempts) {
+    for (out.attempts = 1; out.attempts <= 2000; ++out.attempts) {
         const Position p = candidate(rng, s);
         if (std::any_of(shipped.begin(), shipped.end(),
                         [&p](const StageFile& f) { return nearCopy(p, f); }))
@@ -149,4 +158,4 @@ Generated generate(uint64_t seed, int level, const std::vector<StageFile>& shipp
     return out;
 }
 
-}  // namespace korvane::stagetool
+}  // namespace korvane::generator

@@ -2,21 +2,24 @@
 // strikes equal the relaxed bound (so the allowance is proven minimal) and whose needs match
 // the level asked for.
 //
-// Levels, by what the solution needs:
-//   1  one strike, no slide, an orb or two
-//   2  no slide; two strikes, or a recolour, with an elbow on the way
+// Levels, by what the solution needs (none is ever one strike without a slide):
+//   1  no slide, two strikes or more, an orb or two and an elbow in the first bolt's way
+//   2  no slide, two strikes or more, two or three orbs, one or two elbows
 //   3  exactly one slide (none is not enough)
 //   4  exactly two slides, elbows to turn the bolt
+//   5  exactly three slides, three or four elbows, two strikes or more
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "Solver.h"
+#include "core/Solver.h"
 #include "core/StageFile.h"
 
-namespace korvane::stagetool {
+namespace korvane::generator {
+
+using Action = solver::Move;
 
 constexpr int kMinLevel = 1, kMaxLevel = 5;
 
@@ -32,4 +35,4 @@ struct Generated {
 // nearly copy.
 Generated generate(uint64_t seed, int level, const std::vector<StageFile>& shipped);
 
-}  // namespace korvane::stagetool
+}  // namespace korvane::generator
