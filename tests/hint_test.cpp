@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "endless_support.h"
+#include "stage_start.h"
 
 namespace korvane {
 namespace {
@@ -62,12 +63,7 @@ TEST(Hint, FollowingOnlyTheHintsClearsEveryStage) {
     for (int n = 0; fs::exists(kSource / "stage" / (std::to_string(n) + ".stg")); ++n) {
         SCOPED_TRACE("stage " + std::to_string(n));
         Driver d(AppOptions{kSource.string(), 1});
-        FrmTitle& title = d.app().title();
-        title.picTitle_Click(0);
-        title.Label1_Click(1);
-        d.app().module().StageNo = static_cast<int16_t>(n);
-        title.Label1_Click(3);
-        d.app().settle();
+        testsupport::startStage(d, n);
         run(d, "wait 700");
         bool found = true;
         for (int step = 0; step < 60 && d.app().module().StageNo == n; ++step) {
