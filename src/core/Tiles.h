@@ -109,8 +109,17 @@ constexpr bool slides(int code) {
 // The elbow kinds in the order of their codes: an elbow's index 0..kElbows - 1, for the
 // searches that count elbows by kind.
 constexpr int kElbows = std::popcount(kElbowMask);
+// A table, not a bit count: without a popcount instruction a count is a library call, and the
+// searches ask this at every step.
+inline constexpr std::array<int8_t, kCount + 1> kElbowIndex = [] {
+    std::array<int8_t, kCount + 1> index{};
+    int8_t n = 0;
+    for (const Kind& k : kKinds)
+        if (k.role == Role::Elbow) index[static_cast<size_t>(k.code)] = n++;
+    return index;
+}();
 constexpr int elbowIndex(int code) {
-    return std::popcount(kElbowMask & ((uint64_t{1} << code) - 1));
+    return kElbowIndex[static_cast<size_t>(code)];
 }
 inline constexpr std::array<int, kElbows> kElbowCodes = [] {
     std::array<int, kElbows> codes{};
