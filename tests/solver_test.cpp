@@ -213,6 +213,50 @@ TEST(Solver, StopsWhenAskedAndWhenTheNodesRunOut) {
     EXPECT_EQ(asked, 3);
 }
 
+// A board no orb can ever clear is answered before any search, however many slides and
+// strikes are allowed; one that a recolour can clear is searched and solved.
+TEST(Solver, AnswersAtOnceWhatNoOrbCanClear) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> tiles;  // cell, kind
+        bool recolour;
+        solver::Outcome outcome;
+    };
+    const int mid = cellIndex(4, 4), below = cellIndex(4, 5);
+    const Case cases[] = {
+        {"blocks and no orb",
+         {{mid, kRed}, {below, kBlue}, {0, kElbowTopLeft}},
+         true,
+         solver::Outcome::NoSolution},
+        {"a green block and only a red orb that cannot be pressed",
+         {{mid, kRedOrb}, {below, kGreen}},
+         false,
+         solver::Outcome::NoSolution},
+        {"the same with presses allowed",
+         {{mid, kRedOrb}, {below, kGreen}},
+         true,
+         solver::Outcome::Solved},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Position p;
+        for (const auto& [cell, kind] : c.tiles)
+            p.cells[static_cast<size_t>(cell)] = static_cast<int16_t>(kind);
+        p.side = kTop;
+        p.col = 4;
+        solver::Options o;
+        o.maxStrikes = 6;
+        o.slides = 8;
+        o.recolour = c.recolour;
+        const solver::Result r = solver::solve(p, o);
+        EXPECT_EQ(r.outcome, c.outcome);
+        EXPECT_EQ(solver::hopeless(p, c.recolour), c.outcome == solver::Outcome::NoSolution);
+        if (c.outcome == solver::Outcome::NoSolution) {
+            EXPECT_EQ(r.nodes, 0) << "answered without a search";
+        }
+    }
+}
+
 // A stage file may hold any number of orbs; past what the slide bound can follow it bounds
 // only what it can, and the search still answers.
 TEST(Solver, ABoardFullOfOrbsIsSearchedAll) {

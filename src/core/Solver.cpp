@@ -399,6 +399,20 @@ Position strike(const Position& from, std::vector<int>* orbsCrossed) {
     return p;
 }
 
+bool hopeless(const Position& p, bool recolour) {
+    std::array<bool, tiles::kColours> blocks{}, orbs{};
+    bool anyOrb = false;
+    for (int16_t c : p.cells) {
+        if (isColour(c)) blocks[static_cast<size_t>(tiles::colourOf(c))] = true;
+        if (isOrb(c)) orbs[static_cast<size_t>(tiles::colourOf(c))] = anyOrb = true;
+    }
+    // Only an orb bursts a colour block, and no move makes an orb; one that cannot be pressed
+    // keeps its colour.
+    for (size_t c = 0; c < blocks.size(); ++c)
+        if (blocks[c] && !(recolour ? anyOrb : orbs[c])) return true;
+    return false;
+}
+
 Result solve(const Position& start, const Options& options) {
     Result r;
     r.outcome = Outcome::NoSolution;
@@ -406,6 +420,7 @@ Result solve(const Position& start, const Options& options) {
         r.outcome = Outcome::Solved;
         return r;
     }
+    if (hopeless(start, options.recolour)) return r;
     Search search(start, options);
     if (!search.ok()) return Result{};
     r.tableBytes = search.tableBytes();

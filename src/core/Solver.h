@@ -86,6 +86,11 @@ struct Result {
 // that clear it at all.
 Result solve(const Position& start, const Options& options);
 
+// Whether `p` can never be cleared, for a reason seen at once: colour blocks with no orb at all,
+// or, where orbs cannot be pressed (`recolour` false), with no orb of their colour. `solve`
+// answers such a position with NoSolution before any search.
+bool hopeless(const Position& p, bool recolour);
+
 // The search a hint makes with `strikesLeft` strikes left: the fewest slides first, up to
 // eight, within a fixed budget of work (from the start of every stage a hint takes a few
 // thousand positions). The caller adds its own stop; the game's is a quarter of a second.

@@ -56,12 +56,6 @@ std::optional<stagegame::Move> FrmGame::SolveHint(const stagegame::Position& now
     plan_.clear();
     hintGaveUp_ = false;
     if (now.cleared() || now.strikesLeft <= 0) return std::nullopt;
-    // Only an orb bursts a colour block, and no move makes an orb.
-    const bool orbs =
-        std::any_of(now.cells.begin(), now.cells.end(), [](int16_t c) { return isOrb(c); });
-    const bool blocks =
-        std::any_of(now.cells.begin(), now.cells.end(), [](int16_t c) { return isColour(c); });
-    if (blocks && !orbs) return std::nullopt;
     solver::Options o = solver::hintOptions(now.strikesLeft);
     const int64_t started = app_.platform().now();
     o.limits.stop = [this, started] { return app_.platform().now() - started >= kHintMillis; };
