@@ -27,19 +27,19 @@ std::string centre(int cell) {
 
 // The pointer events that make the hinted move.
 std::string play(const FrmGame& g) {
-    const solver::Move& mv = g.hint()->move;
+    const stagegame::Move& mv = g.hint()->move;
     std::string s;
     switch (mv.kind) {
-        case solver::Move::Slide:
+        case stagegame::Move::Slide:
             s = "down " + centre(mv.path.front()) + "\n";
             for (size_t i = 1; i < mv.path.size(); ++i)
                 s += "move " + centre(mv.path[i]) + "\n";
             return s + "up " + centre(mv.path.back()) + "\n";
-        case solver::Move::Recolour:
+        case stagegame::Move::Recolour:
             for (int i = 0; i < mv.presses; ++i)
                 s += "click " + centre(mv.cell) + "\n";
             return s;
-        case solver::Move::Strike: {
+        case stagegame::Move::Strike: {
             const board::Rect r =
                 board::bulbHitRect(g.BulbSide, board::bulbIndex(g.BulbSide, g.BulbCol, g.BulbRow));
             return "click " + std::to_string(r.x + r.w / 2) + " " + std::to_string(r.y + r.h / 2) +

@@ -11,7 +11,6 @@
 
 #include "core/Layout.h"
 #include "core/Rules.h"
-#include "core/Solver.h"
 #include "core/StageGame.h"
 #include "forms/Form.h"
 #include "forms/Picture.h"

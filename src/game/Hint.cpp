@@ -10,6 +10,7 @@
 
 #include "app/App.h"
 #include "core/SafeFile.h"
+#include "core/Solver.h"
 #include "game/FrmGame.h"
 
 namespace korvane {
