@@ -150,8 +150,8 @@ TEST(Undo, ATakeBackWaitingTakesBackOnlyWhatWasAskedFor) {
         return std::to_string(board::cellX(x) + 15) + " " + std::to_string(board::cellY(y) + 15);
     };
     // The elbow at (0,8) is free to slide right.
-    run(d, press + "\nwait 100\nkey 8\ndown " + centre(0, 8) + "\nmove " + centre(1, 8) +
-               "\nup " + centre(1, 8));
+    run(d, press + "\nwait 100\nkey 8\ndown " + centre(0, 8) + "\nmove " + centre(1, 8) + "\nup " +
+               centre(1, 8));
     run(d, "wait 600");
     EXPECT_EQ(seen(d), before);
     // Nothing more was kept to take back.
