@@ -17,6 +17,9 @@ void FrmGame::picSurface_MouseDown(int Button, int X, int Y) {
         return;
     }
     if (m.GameMode == 1 && StrikesLeft == 0) return;
+    // A take-back waits for the board to be still; until it is done no new move is made, so it
+    // takes back the move that was last when it was asked for.
+    if (m.GameMode == 1 && undoWaiting_ > 0) return;
     if (!insideBoard(X, Y)) {
         Strike(X, Y);
         return;
