@@ -3,16 +3,11 @@
 #include <charconv>
 #include <initializer_list>
 
+#include "Util.h"
+
 namespace korvane::ranking {
 
 namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
 
 // A field of decimal digits only, as the game writes it; no sign, no blanks.
 bool parseField(std::string_view s, int64_t& out) {

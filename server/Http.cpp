@@ -16,15 +16,11 @@
 #include <thread>
 #include <unordered_set>
 
+#include "Util.h"
+
 namespace korvane::ranking {
 
 namespace {
-
-int64_t steadyMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 std::string utcNow() {
     const time_t t = std::time(nullptr);

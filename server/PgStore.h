@@ -18,7 +18,7 @@
 
 namespace korvane::ranking {
 
-class PgStore {
+class PgStore : public Store {
   public:
     // True for a postgresql:// or postgres:// connection string.
     static bool isConnectionString(const std::string& db);
@@ -28,20 +28,19 @@ class PgStore {
     // Connects, and creates or brings up to date the tables (one process at a time, however
     // many start together). Throws StoreError.
     explicit PgStore(const std::string& connection, int connections = 4);
-    ~PgStore();
+    ~PgStore() override;
     PgStore(const PgStore&) = delete;
     PgStore& operator=(const PgStore&) = delete;
 
-    Row add(const Entry& entry, int64_t now, int64_t window);
-    std::vector<Row> top(int limit);
-    int64_t count();
+    Row add(const Entry& entry, int64_t now, int64_t window) override;
+    std::vector<Row> top(int limit) override;
+    int64_t count() override;
+    std::optional<Row> find(int64_t id) override;
+    std::vector<Row> around(const Row& row, int each) override;
+    bool sharesRateLimit() const override { return true; }
     // Counts an entry request from `address` against `perMinute` in the last minute, on the
     // database's clock, across every process sharing the database.
-    bool allow(const std::string& address, int perMinute);
-    // The entry `id`, ranked; none if there is no such entry.
-    std::optional<Row> find(int64_t id);
-    // `row` with up to `each` entries above and below it in the table's order, each ranked.
-    std::vector<Row> around(const Row& row, int each);
+    bool allow(const std::string& address, int perMinute) override;
 
   private:
     static std::vector<Row> rankedRows(const PGresult* r);

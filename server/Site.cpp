@@ -4,15 +4,11 @@
 #include <chrono>
 #include <ctime>
 
+#include "Util.h"
+
 namespace korvane::ranking {
 
 namespace {
-
-int64_t steadyMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 bool allDigits(const std::string& s) {
     if (s.empty() || s.size() > 18) return false;

@@ -12,16 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "Util.h"
+
 namespace korvane::ranking {
 
 namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
 
 // The path's names, decoded, or nothing if the path is malformed or steps out of its folder:
 // a broken %-escape, a NUL, "." or ".." in any spelling, or a hidden name.

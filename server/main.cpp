@@ -190,10 +190,10 @@ int run(const Options& o) {
     if (!config) return 2;
     const sigset_t stopSignals = blockStopSignals();
     std::unique_ptr<StaticFiles> web;
-    std::optional<Store> store;
+    std::unique_ptr<Store> store;
     try {
         if (!o.web.empty()) web = std::make_unique<StaticFiles>(o.web);
-        store.emplace(o.db);
+        store = openStore(o.db);
     } catch (const std::exception& e) {
         std::cerr << "korvane-ranking: " << e.what() << "\n";
         return 1;

@@ -6,7 +6,7 @@
 
 #include "Pages.h"
 #include "RateLimit.h"
-#include "Store.h"
+#include "SqliteStore.h"
 #include "server_support.h"
 
 namespace korvane::ranking {
@@ -125,7 +125,7 @@ TEST(RankingRateLimit, AFewEntriesAMinutePerAddress) {
 
 TEST(RankingStore, RanksTiesAndReloads) {
     servertest::TempDir dir;
-    Store store(dir / "r.sqlite");
+    SqliteStore store(dir / "r.sqlite");
     const Row a = store.add({50, "a"}, 1000, 600);
     const Row b = store.add({70, "b"}, 1000, 600);
     const Row c = store.add({50, "c"}, 1001, 600);
@@ -150,8 +150,8 @@ TEST(RankingStore, RanksTiesAndReloads) {
 TEST(RankingStore, RefusesAFileThatIsNotADatabase) {
     servertest::TempDir dir;
     servertest::writeFile(dir / "r.sqlite", std::string(4096, 'x'));
-    EXPECT_THROW(Store(dir / "r.sqlite"), StoreError);
-    EXPECT_THROW(Store(dir / "missing/r.sqlite"), StoreError);
+    EXPECT_THROW(openStore(dir / "r.sqlite"), StoreError);
+    EXPECT_THROW(openStore(dir / "missing/r.sqlite"), StoreError);
 }
 
 }  // namespace

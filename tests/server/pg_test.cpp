@@ -435,11 +435,11 @@ TEST(StoreMigration, AnOlderSqliteFileIsBroughtUpToDate) {
               SQLITE_OK);
     sqlite3_close(s);
     for (int start = 0; start < 2; ++start) {
-        ranking::Store store(db);
-        EXPECT_EQ(store.count(), 1);
-        ASSERT_EQ(store.top(10).size(), 1u);
-        EXPECT_EQ(store.top(10)[0].name, "old");
-        EXPECT_FALSE(store.sharesRateLimit());
+        const auto store = ranking::openStore(db);
+        EXPECT_EQ(store->count(), 1);
+        ASSERT_EQ(store->top(10).size(), 1u);
+        EXPECT_EQ(store->top(10)[0].name, "old");
+        EXPECT_FALSE(store->sharesRateLimit());
     }
     ASSERT_EQ(sqlite3_open(db.c_str(), &s), SQLITE_OK);
     sqlite3_stmt* v = nullptr;
@@ -469,7 +469,7 @@ TEST(StoreMigration, ConnectionStringsAreLoggedWithoutTheirSecrets) {
     }
     // Nothing listens there: the error names the place, never the password.
     try {
-        Store store("postgresql://rank:pw-9f@/ranking?host=/nonexistent&connect_timeout=2");
+        ranking::openStore("postgresql://rank:pw-9f@/ranking?host=/nonexistent&connect_timeout=2");
         ADD_FAILURE() << "connected to nothing";
     } catch (const ranking::StoreError& e) {
         EXPECT_EQ(std::string(e.what()).find("pw-9f"), std::string::npos) << e.what();

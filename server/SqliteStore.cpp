@@ -1,6 +1,4 @@
-#include "Store.h"
-
-#include "PgStore.h"
+#include "SqliteStore.h"
 
 namespace korvane::ranking {
 
@@ -25,11 +23,7 @@ class Use {
 
 }  // namespace
 
-Store::Store(const std::string& path) {
-    if (PgStore::isConnectionString(path)) {
-        pg_ = std::make_unique<PgStore>(path);
-        return;
-    }
+SqliteStore::SqliteStore(const std::string& path) {
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK) {
         std::string msg = "cannot open " + path + ": " + (db_ ? sqlite3_errmsg(db_) : "no memory");
@@ -74,7 +68,7 @@ Store::Store(const std::string& path) {
 
 // The tables, made or brought up to date in one write transaction: a second server starting
 // on the same file at once waits for it, then finds them made.
-void Store::migrate() {
+void SqliteStore::migrate() {
     exec("BEGIN IMMEDIATE");
     try {
         exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
@@ -108,11 +102,11 @@ void Store::migrate() {
     }
 }
 
-Store::~Store() {
+SqliteStore::~SqliteStore() {
     close();
 }
 
-void Store::close() {
+void SqliteStore::close() {
     // Statements first: a connection with statements left open does not close.
     for (Stmt* s : {&begin_, &commit_, &rollback_, &findRecent_, &insert_, &rank_, &top_, &count_,
                     &find_, &above_, &below_})
@@ -121,18 +115,18 @@ void Store::close() {
     db_ = nullptr;
 }
 
-void Store::fail(const char* what) {
+void SqliteStore::fail(const char* what) {
     throw StoreError(std::string(what) + ": " + sqlite3_errmsg(db_));
 }
 
-Store::Stmt Store::prepare(const char* sql) {
+SqliteStore::Stmt SqliteStore::prepare(const char* sql) {
     sqlite3_stmt* s = nullptr;
     if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
         fail("cannot prepare a statement");
     return Stmt(s);
 }
 
-void Store::exec(const char* sql) {
+void SqliteStore::exec(const char* sql) {
     Stmt s = prepare(sql);
     int rc;
     while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
@@ -140,15 +134,14 @@ void Store::exec(const char* sql) {
     if (rc != SQLITE_DONE) fail(sql);
 }
 
-int64_t Store::rankOf(int32_t score) {
+int64_t SqliteStore::rankOf(int32_t score) {
     Use use(rank_.get());
     sqlite3_bind_int64(rank_.get(), 1, score);
     if (sqlite3_step(rank_.get()) != SQLITE_ROW) fail("cannot rank an entry");
     return sqlite3_column_int64(rank_.get(), 0);
 }
 
-Row Store::add(const Entry& entry, int64_t now, int64_t window) {
-    if (pg_) return pg_->add(entry, now, window);
+Row SqliteStore::add(const Entry& entry, int64_t now, int64_t window) {
     std::lock_guard lock(mutex_);
     Row row;
     row.score = entry.score;
@@ -196,8 +189,7 @@ Row Store::add(const Entry& entry, int64_t now, int64_t window) {
     return row;
 }
 
-std::vector<Row> Store::top(int limit) {
-    if (pg_) return pg_->top(limit);
+std::vector<Row> SqliteStore::top(int limit) {
     std::lock_guard lock(mutex_);
     std::vector<Row> rows;
     Use use(top_.get());
@@ -220,23 +212,13 @@ std::vector<Row> Store::top(int limit) {
     return rows;
 }
 
-int64_t Store::count() {
-    if (pg_) return pg_->count();
+int64_t SqliteStore::count() {
     std::lock_guard lock(mutex_);
     return entries_;
 }
 
-bool Store::allow(const std::string& address, int perMinute) {
-    if (!pg_) throw StoreError("this database keeps no rate limit");
-    return pg_->allow(address, perMinute);
-}
-
-std::string Store::describe(const std::string& db) {
-    return PgStore::isConnectionString(db) ? PgStore::describe(db) : db;
-}
-
 // Rows of a statement that selects id, name, score, created, each ranked on its own.
-std::vector<Row> Store::readRows(sqlite3_stmt* s) {
+std::vector<Row> SqliteStore::readRows(sqlite3_stmt* s) {
     std::vector<Row> rows;
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
@@ -254,8 +236,7 @@ std::vector<Row> Store::readRows(sqlite3_stmt* s) {
     return rows;
 }
 
-std::optional<Row> Store::find(int64_t id) {
-    if (pg_) return pg_->find(id);
+std::optional<Row> SqliteStore::find(int64_t id) {
     std::lock_guard lock(mutex_);
     Use use(find_.get());
     sqlite3_bind_int64(find_.get(), 1, id);
@@ -264,8 +245,7 @@ std::optional<Row> Store::find(int64_t id) {
     return rows.front();
 }
 
-std::vector<Row> Store::around(const Row& row, int each) {
-    if (pg_) return pg_->around(row, each);
+std::vector<Row> SqliteStore::around(const Row& row, int each) {
     std::lock_guard lock(mutex_);
     std::vector<Row> above, below;
     for (auto [stmt, out] : {std::pair{above_.get(), &above}, std::pair{below_.get(), &below}}) {
