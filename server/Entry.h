@@ -36,8 +36,10 @@ std::string percentDecode(std::string_view text);
 int countNameChars(std::string_view text);
 
 // Why a decoded name cannot be stored, for the player, or empty if it can: it must be valid
-// UTF-8 of at most 20 characters without control or format characters (Unicode Cf: direction
-// overrides, zero-width characters), and unless empty (an anonymous entry) show something.
+// UTF-8 of at most 20 characters, judged by ICU's character database: no control, format,
+// private-use, unassigned, noncharacter or default-ignorable code point, no line or paragraph
+// separator; and unless empty (an anonymous entry) something visible, not only marks, spaces
+// or blanks.
 std::string nameProblem(std::string_view name);
 
 }  // namespace korvane::ranking

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
 #include "Pages.h"
 #include "RateLimit.h"
 #include "SqliteStore.h"
@@ -66,6 +70,30 @@ TEST(RankingEntry, AcceptsOnlyWhatTheGameSends) {
         {"byte order mark", entryQuery(1, "%EF%BB%BFx"), false, 0, ""},
         {"soft hyphen", entryQuery(1, "a%C2%ADb"), false, 0, ""},
         {"tag character", entryQuery(1, "x%F3%A0%80%81"), false, 0, ""},
+        // Judged by ICU's character database: what shows nothing, or is not yet a character.
+        {"a combining grapheme joiner", entryQuery(1, "%CD%8F"), false, 0, ""},
+        {"an emoji variation selector", entryQuery(1, "%EF%B8%8F"), false, 0, ""},
+        {"a variation selector supplement", entryQuery(1, "%F3%A0%84%80"), false, 0, ""},
+        {"a Mongolian variation selector", entryQuery(1, "%E1%A0%8B"), false, 0, ""},
+        {"a Khmer inherent vowel", entryQuery(1, "%E1%9E%B4"), false, 0, ""},
+        {"a line separator", entryQuery(1, "a%E2%80%A8b"), false, 0, ""},
+        {"a paragraph separator", entryQuery(1, "a%E2%80%A9b"), false, 0, ""},
+        {"an unassigned default-ignorable", entryQuery(1, "x%E2%81%A5"), false, 0, ""},
+        {"an unassigned special", entryQuery(1, "x%EF%BF%B0"), false, 0, ""},
+        {"a Khitan filler alone", entryQuery(1, "%F0%96%BF%A4"), false, 0, ""},
+        {"three combining acutes alone", entryQuery(1, "%CC%81%CC%81%CC%81"), false, 0, ""},
+        {"a format character new in Unicode 15", entryQuery(1, "x%F0%93%90%B9"), false, 0, ""},
+        {"a private-use character", entryQuery(1, "x%EE%80%80"), false, 0, ""},
+        {"a noncharacter", entryQuery(1, "x%EF%B7%90"), false, 0, ""},
+        {"an unassigned code point", entryQuery(1, "x%CD%B8"), false, 0, ""},
+        {"a Hangul filler inside", entryQuery(1, "a%E3%85%A4b"), false, 0, ""},
+        {"a blank braille pattern alone", entryQuery(1, "%E2%A0%80"), false, 0, ""},
+        {"a raw hash", entryQuery(1, "a#b"), false, 0, ""},
+        {"a raw NUL", entryQuery(1, std::string("a\0b", 3)), false, 0, ""},
+        {"a letter with a combining acute", entryQuery(1, "e%CC%81"), true, 1, "e\u0301"},
+        {"Devanagari with its marks", entryQuery(1, "%E0%A4%95%E0%A5%8D%E0%A4%B7"), true, 1,
+         "\u0915\u094d\u0937"},
+        {"a hash, encoded as the game sends it", entryQuery(1, "%23"), true, 1, "#"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -121,6 +149,61 @@ TEST(RankingRateLimit, AFewEntriesAMinutePerAddress) {
     RateLimit none(0);
     for (int i = 0; i < 100; ++i)
         EXPECT_TRUE(none.allow("a", 0));
+}
+
+TEST(RankingRateLimit, AnIpv6BlockIsOneAddress) {
+    const struct {
+        const char *a, *b;
+        bool same;
+    } cases[] = {
+        {"2001:db8:1:2::1", "2001:db8:1:2:ffff:ffff:ffff:9", true},
+        {"2001:db8:1:2::1", "2001:db8:1:3::1", false},
+        {"::ffff:10.0.0.1", "10.0.0.1", true},
+        {"10.0.0.1", "10.0.0.2", false},
+        {"-", "-", true},
+    };
+    for (const auto& c : cases) {
+        RateLimit limit(1);
+        EXPECT_TRUE(limit.allow(c.a, 0)) << c.a;
+        EXPECT_EQ(limit.allow(c.b, 0), !c.same) << c.a << " then " << c.b;
+    }
+}
+
+// Resident memory of this process, in KB.
+long residentKb() {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+TEST(RankingRateLimit, AMillionAddressesTakeABoundedTable) {
+    RateLimit limit(6);
+    const size_t capacity = limit.capacity();
+    ASSERT_EQ(capacity, 65536u);
+    // An address that used its minute up is forgotten once as many others came after it.
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(limit.allow("192.0.2.1", i));
+    EXPECT_FALSE(limit.allow("192.0.2.1", 10));
+    const long before = residentKb();
+    char address[64];
+    for (int i = 0; i < 1000000; ++i) {
+        if (i % 2)
+            std::snprintf(address, sizeof address, "10.%d.%d.%d", i >> 16 & 255, i >> 8 & 255,
+                          i & 255);
+        else
+            std::snprintf(address, sizeof address, "2001:db8:%x:%x::1", i >> 16, i & 0xFFFF);
+        limit.allow(address, 100 + i / 1000);
+        if (i == 1000) {
+            EXPECT_FALSE(limit.allow("192.0.2.1", 100)) << "forgotten too soon";
+        }
+    }
+    const long grown = residentKb() - before;
+    std::cout << "1,000,000 addresses: " << limit.size() << " kept, resident memory grew by "
+              << grown << " KB\n";
+    EXPECT_EQ(limit.size(), capacity);
+    EXPECT_LT(grown, 32 * 1024);
+    EXPECT_TRUE(limit.allow("192.0.2.1", 2000));
 }
 
 TEST(RankingStore, RanksTiesAndReloads) {
