@@ -38,17 +38,17 @@ std::string percentDecode(std::string_view text) {
     return out;
 }
 
-namespace {
-
-// The next code point of valid UTF-8 (shortest form, no surrogates, at most U+10FFFF) at
-// text[i], or false.
-bool nextCodePoint(std::string_view text, size_t& i, UChar32& cp) {
+bool nextCodePoint(std::string_view text, size_t& i, uint32_t& cp) {
     const auto length = static_cast<int32_t>(text.size());
     auto at = static_cast<int32_t>(i);
-    U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), at, length, cp);
+    UChar32 c = 0;
+    U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), at, length, c);
     i = static_cast<size_t>(at);
-    return cp >= 0;
+    cp = static_cast<uint32_t>(c);
+    return c >= 0;
 }
+
+namespace {
 
 // What a name may not hold: a control, format, private-use or unassigned code point, a
 // noncharacter, a default-ignorable one (zero-width characters, variation selectors, fillers),
@@ -81,10 +81,14 @@ bool visible(UChar32 cp) {
 
 }  // namespace
 
+bool hiddenCodePoint(uint32_t cp) {
+    return hidden(static_cast<UChar32>(cp));
+}
+
 int countNameChars(std::string_view text) {
     int chars = 0;
     for (size_t i = 0; i < text.size(); ++chars) {
-        UChar32 cp = 0;
+        uint32_t cp = 0;
         if (!nextCodePoint(text, i, cp)) return -1;
         if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) return -1;
     }
@@ -96,14 +100,14 @@ std::string nameProblem(std::string_view name) {
     if (chars < 0) return "The name must be UTF-8 text without control characters.";
     if (chars > kMaxNameChars) return "The name may have at most 20 characters.";
     bool shows = false;
-    UChar32 cp = 0;
+    uint32_t cp = 0;
     for (size_t i = 0; i < name.size();) {
         nextCodePoint(name, i, cp);
-        if (hidden(cp))
+        if (hiddenCodePoint(cp))
             return "The name must not hold invisible or formatting characters (direction "
                    "marks, zero-width characters, variation selectors, separators, private or "
                    "unassigned characters).";
-        shows = shows || visible(cp);
+        shows = shows || visible(static_cast<UChar32>(cp));
     }
     if (!name.empty() && !shows)
         return "The name must have a visible character, or be left empty to enter without "

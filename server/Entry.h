@@ -31,6 +31,14 @@ EntryResult parseEntry(std::string_view query, const RankingConfig& config);
 // may hold one). '+' stays a plus sign: the request is not form-encoded.
 std::string percentDecode(std::string_view text);
 
+// The next code point of valid UTF-8 (shortest form, no surrogates, at most U+10FFFF) at
+// text[i], moving i past it; false (and i past the bad bytes) if there is none.
+bool nextCodePoint(std::string_view text, size_t& i, uint32_t& cp);
+// A code point that shows nothing or changes how the text around it shows: a control, format,
+// private-use or unassigned one, a noncharacter, a default-ignorable one, a line or paragraph
+// separator (by ICU's character database).
+bool hiddenCodePoint(uint32_t cp);
+
 // The number of characters of valid UTF-8 (shortest forms, no surrogates, at most U+10FFFF),
 // or -1 if the bytes are not valid UTF-8 or hold a control character (C0, DEL, C1).
 int countNameChars(std::string_view text);

@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -27,12 +28,13 @@ class PgStore : public Store {
 
     // Connects, and creates or brings up to date the tables (one process at a time, however
     // many start together). Throws StoreError.
-    explicit PgStore(const std::string& connection, int connections = 4);
+    PgStore(const std::string& connection, const StoreOptions& options, int connections = 4);
     ~PgStore() override;
     PgStore(const PgStore&) = delete;
     PgStore& operator=(const PgStore&) = delete;
 
-    Row add(const Entry& entry, int64_t now, int64_t window) override;
+    Row add(const Entry& entry, int64_t now, int64_t window, int64_t deadlineMs) override;
+    void ping() override;
     std::vector<Row> top(int limit) override;
     int64_t count() override;
     std::optional<Row> find(int64_t id) override;
@@ -51,6 +53,14 @@ class PgStore : public Store {
     class Lease;
 
     void connect(Conn& c);
+    // A prepared statement with its parameters, waited for until `deadlineMs`: past it the
+    // session is closed (and made again when next taken) and StoreTimeout thrown.
+    using Answer = std::unique_ptr<PGresult, void (*)(PGresult*)>;
+    Answer call(Conn& c, const char* name, std::initializer_list<const char*> params,
+                int64_t deadlineMs);
+    Answer simple(Conn& c, const char* sql, int64_t deadlineMs);
+    Answer await(Conn& c, const char* what, int64_t deadlineMs);
+    void lose(Conn& c);
     void migrate(Conn& c);
     void prepareAll(Conn& c);
     Conn* take();
@@ -59,6 +69,9 @@ class PgStore : public Store {
     auto retried(F f);
 
     std::string connection_, where_;
+    StoreOptions options_;
+    std::mutex pingMutex_;
+    Conn pinger_;  // a session of its own, so that a check never waits for the pool
     std::mutex mutex_;
     std::condition_variable freed_;
     std::vector<std::unique_ptr<Conn>> all_;

@@ -54,6 +54,13 @@ size_t RateLimit::size() {
     return slots_.size();
 }
 
+void RateLimit::giveBack(const std::string& address) {
+    if (perMinute_ <= 0 || shared_) return;
+    std::lock_guard lock(mutex_);
+    const auto it = slots_.find(keyOf(address));
+    if (it != slots_.end() && it->second.used > 0) --it->second.used;
+}
+
 bool RateLimit::allow(const std::string& address, int64_t nowMs) {
     if (perMinute_ <= 0) return true;
     if (shared_) return shared_->allow(address, perMinute_);

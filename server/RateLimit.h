@@ -36,6 +36,10 @@ class RateLimit {
     // when the shared limit cannot be reached.
     bool allow(const std::string& address, int64_t nowMs);
 
+    // Takes back the last request counted for `address` (it turned out a reload, which is
+    // not a new entry). Only this process's own limit gives back.
+    void giveBack(const std::string& address);
+
     // The addresses in the table now, and the most it holds.
     size_t size();
     size_t capacity() const { return capacity_; }

@@ -1,5 +1,10 @@
 #include "SqliteStore.h"
 
+#include <chrono>
+#include <thread>
+
+#include "Util.h"
+
 namespace korvane::ranking {
 
 namespace {
@@ -23,7 +28,7 @@ class Use {
 
 }  // namespace
 
-SqliteStore::SqliteStore(const std::string& path) {
+SqliteStore::SqliteStore(const std::string& path, const StoreOptions& options) : options_(options) {
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK) {
         std::string msg = "cannot open " + path + ": " + (db_ ? sqlite3_errmsg(db_) : "no memory");
@@ -32,7 +37,9 @@ SqliteStore::SqliteStore(const std::string& path) {
         throw StoreError(msg);
     }
     try {
-        sqlite3_busy_timeout(db_, 5000);
+        // Another writer on the file (a second server, a backup) is waited for, but never
+        // longer than a request may take.
+        sqlite3_busy_timeout(db_, static_cast<int>(options_.statementMs));
         // WAL: readers never wait for the writer. FULL: an entry answered as stored survives
         // a power cut too, not only a crash of the server.
         exec("PRAGMA journal_mode = WAL");
@@ -141,14 +148,32 @@ int64_t SqliteStore::rankOf(int32_t score) {
     return sqlite3_column_int64(rank_.get(), 0);
 }
 
-Row SqliteStore::add(const Entry& entry, int64_t now, int64_t window) {
+void SqliteStore::ping() {
     std::lock_guard lock(mutex_);
+    Use use(count_.get());
+    if (sqlite3_step(count_.get()) != SQLITE_ROW) fail("cannot count the entries");
+}
+
+Row SqliteStore::add(const Entry& entry, int64_t now, int64_t window, int64_t deadlineMs) {
+    std::unique_lock lock(mutex_, std::defer_lock);
+    // Another request's entry holds the connection: wait for it within this one's time.
+    while (!lock.try_lock()) {
+        if (steadyMs() >= deadlineMs) throw StoreTimeout("the table was busy too long");
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     Row row;
     row.score = entry.score;
     row.name = entry.name;
     {
+        // The file's write lock, waited for until the deadline; nothing is written before it.
+        const int64_t left = deadlineMs - steadyMs();
+        if (left <= 0) throw StoreTimeout("no time left to store an entry");
+        sqlite3_busy_timeout(db_, static_cast<int>(left));
         Use use(begin_.get());
-        if (sqlite3_step(begin_.get()) != SQLITE_DONE) fail("cannot begin");
+        const int rc = sqlite3_step(begin_.get());
+        sqlite3_busy_timeout(db_, static_cast<int>(options_.statementMs));
+        if (rc == SQLITE_BUSY) throw StoreTimeout("another writer held the database too long");
+        if (rc != SQLITE_DONE) fail("cannot begin");
     }
     try {
         bool found = false;
@@ -163,6 +188,7 @@ Row SqliteStore::add(const Entry& entry, int64_t now, int64_t window) {
                 found = true;
                 row.id = sqlite3_column_int64(findRecent_.get(), 0);
                 row.created = sqlite3_column_int64(findRecent_.get(), 1);
+                row.reload = true;
             } else if (rc != SQLITE_DONE) {
                 fail("cannot look for a reload");
             }

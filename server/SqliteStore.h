@@ -15,12 +15,13 @@ class SqliteStore : public Store {
   public:
     // Opens the file, created if missing, and makes the tables or brings them up to date.
     // Throws StoreError.
-    explicit SqliteStore(const std::string& path);
+    explicit SqliteStore(const std::string& path, const StoreOptions& options = {});
     ~SqliteStore() override;
     SqliteStore(const SqliteStore&) = delete;
     SqliteStore& operator=(const SqliteStore&) = delete;
 
-    Row add(const Entry& entry, int64_t now, int64_t window) override;
+    Row add(const Entry& entry, int64_t now, int64_t window, int64_t deadlineMs) override;
+    void ping() override;
     std::vector<Row> top(int limit) override;
     int64_t count() override;
     std::optional<Row> find(int64_t id) override;
@@ -45,6 +46,7 @@ class SqliteStore : public Store {
     Stmt begin_, commit_, rollback_, findRecent_, insert_, rank_, top_, count_, find_, above_,
         below_;
     int64_t entries_ = 0;
+    StoreOptions options_;
 };
 
 }  // namespace korvane::ranking

@@ -12,9 +12,9 @@ std::string Store::describe(const std::string& db) {
     return PgStore::isConnectionString(db) ? PgStore::describe(db) : db;
 }
 
-std::unique_ptr<Store> openStore(const std::string& db) {
-    if (PgStore::isConnectionString(db)) return std::make_unique<PgStore>(db);
-    return std::make_unique<SqliteStore>(db);
+std::unique_ptr<Store> openStore(const std::string& db, const StoreOptions& options) {
+    if (PgStore::isConnectionString(db)) return std::make_unique<PgStore>(db, options);
+    return std::make_unique<SqliteStore>(db, options);
 }
 
 }  // namespace korvane::ranking

@@ -11,6 +11,7 @@
 #include "Pages.h"
 #include "RateLimit.h"
 #include "SqliteStore.h"
+#include "Util.h"
 #include "server_support.h"
 
 namespace korvane::ranking {
@@ -207,19 +208,20 @@ TEST(RankingRateLimit, AMillionAddressesTakeABoundedTable) {
 }
 
 TEST(RankingStore, RanksTiesAndReloads) {
+    const int64_t kLater = steadyMs() + 60000;
     servertest::TempDir dir;
     SqliteStore store(dir / "r.sqlite");
-    const Row a = store.add({50, "a"}, 1000, 600);
-    const Row b = store.add({70, "b"}, 1000, 600);
-    const Row c = store.add({50, "c"}, 1001, 600);
+    const Row a = store.add({50, "a"}, 1000, 600, kLater);
+    const Row b = store.add({70, "b"}, 1000, 600, kLater);
+    const Row c = store.add({50, "c"}, 1001, 600, kLater);
     EXPECT_EQ(a.rank, 1);
     EXPECT_EQ(b.rank, 1);
     EXPECT_EQ(c.rank, 2);  // shares the rank of the earlier 50
     // The same score and name within the window is the entry already there.
-    const Row again = store.add({50, "a"}, 1600, 600);
+    const Row again = store.add({50, "a"}, 1600, 600, kLater);
     EXPECT_EQ(again.id, a.id);
     EXPECT_EQ(again.created, 1000);
-    EXPECT_EQ(store.add({50, "a"}, 1601, 600).id, a.id + 3);  // past the window: a new one
+    EXPECT_EQ(store.add({50, "a"}, 1601, 600, kLater).id, a.id + 3);  // past the window: a new one
     EXPECT_EQ(store.count(), 4);
     const std::vector<Row> top = store.top(3);
     ASSERT_EQ(top.size(), 3u);
