@@ -103,9 +103,15 @@ std::optional<HttpResponse> Site::quick(const HttpRequest& req) {
         const auto query = req.query();
         // HEAD only looks: it stores nothing.
         if (path == path_ && query && !query->empty() && !req.head) return std::nullopt;
+        const std::optional<int64_t> known = store_.knownCount();
         std::lock_guard lock(tableMutex_);
-        if (!table_ || steadyMs() - checkedMs_ >= kFreshMs) return std::nullopt;
-        return fromTable(req, *table_, false);
+        if (!table_) return std::nullopt;
+        // Unchanged as far as this server knows, or just now compared with the database.
+        if ((known && *known == table_->version) || steadyMs() - checkedMs_ < kFreshMs)
+            return fromTable(req, *table_, false);
+        // The database does not answer its checks: the last table, said to be old, at once.
+        if (steadyMs() - healthyAt_ >= kHealthMs) return fromTable(req, *table_, true);
+        return std::nullopt;
     }
     if (path.rfind(path_ + "/entry/", 0) == 0) return std::nullopt;
     if (web_) {
@@ -197,7 +203,7 @@ HttpResponse Site::enter(const HttpRequest& req, const std::string& query) {
         metrics_.stored();
         {
             std::lock_guard lock(tableMutex_);
-            checkedMs_ = 0;  // this server's own entry shows on its next table
+            checkedMs_ = -kFreshMs;  // this server's own entry shows on its next table
         }
         // Relative to the ranking's own address, so that it holds behind a proxy's prefix too.
         const std::string last = path_.substr(path_.rfind('/') + 1);

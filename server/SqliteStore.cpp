@@ -239,7 +239,6 @@ std::vector<Row> SqliteStore::top(int limit) {
 }
 
 int64_t SqliteStore::count() {
-    std::lock_guard lock(mutex_);
     return entries_;
 }
 

@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -22,6 +23,7 @@ class SqliteStore : public Store {
 
     Row add(const Entry& entry, int64_t now, int64_t window, int64_t deadlineMs) override;
     void ping() override;
+    std::optional<int64_t> knownCount() override { return entries_.load(); }
     std::vector<Row> top(int limit) override;
     int64_t count() override;
     std::optional<Row> find(int64_t id) override;
@@ -45,7 +47,7 @@ class SqliteStore : public Store {
     sqlite3* db_ = nullptr;
     Stmt begin_, commit_, rollback_, findRecent_, insert_, rank_, top_, count_, find_, above_,
         below_;
-    int64_t entries_ = 0;
+    std::atomic<int64_t> entries_{0};
     StoreOptions options_;
 };
 

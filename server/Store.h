@@ -63,6 +63,9 @@ class Store {
     // Up to `each` entries either side of `row` in the table's order, ranked, `row` among them.
     virtual std::vector<Row> around(const Row& row, int each) = 0;
 
+    // The number of entries when this process knows it without asking the database (it is
+    // the only writer), or nothing.
+    virtual std::optional<int64_t> knownCount() { return std::nullopt; }
     // Throws StoreError unless the database answers a trivial question in its time.
     virtual void ping() = 0;
 
