@@ -39,6 +39,7 @@ std::string utcNow() {
 struct Conn {
     int fd = -1;
     std::string peer;
+    std::string client;             // the peer, or through a trusted proxy the address it names
     std::atomic<int64_t> start{0};  // the current request's first moment
     std::atomic<bool> answering{false};
     bool cut = false;
@@ -329,6 +330,7 @@ MHD_Result HttpServer::Impl::onRequest(void* cls, MHD_Connection* c, const char*
                       ? conn->peer
                       : self->proxies.client(conn->peer, req.headerValues("X-Forwarded-For"),
                                              req.headerValues("Forwarded"));
+    conn->client = req.address;
     if (nul) {
         self->send(c, *conn, self->errorPage(400, "The request line holds a NUL."), true);
         return MHD_YES;
@@ -482,8 +484,9 @@ void HttpServer::Impl::onCompleted(void* cls, MHD_Connection*, void** requestCon
     auto* conn = static_cast<Conn*>(*requestContext);
     if (!conn) return;
     if (conn->presented) {
-        logLine(conn->peer + " " + logEscape(conn->method) + " " + loggedTarget(conn->target) +
-                " " + std::to_string(conn->status) + " " + std::to_string(conn->size) +
+        logLine(logEscape(conn->client.empty() ? conn->peer : conn->client) + " " +
+                logEscape(conn->method) + " " + loggedTarget(conn->target) + " " +
+                std::to_string(conn->status) + " " + std::to_string(conn->size) +
                 (code == MHD_REQUEST_TERMINATED_COMPLETED_OK ? "" : " (cut short)"));
         if (self->metrics) self->metrics->request(conn->status);
     }

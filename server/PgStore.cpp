@@ -145,7 +145,9 @@ std::string PgStore::describe(const std::string& db) {
 // that found it lost got an error, the next one goes on.
 class PgStore::Lease {
   public:
-    explicit Lease(PgStore& store) : store_(store), c_(store.take()) {
+    // A session made again must be made before `deadlineMs`: one that could not is not begun.
+    explicit Lease(PgStore& store, int64_t deadlineMs = INT64_MAX)
+        : store_(store), c_(store.take()) {
         // An idle session is sent nothing, unless the database ended it (a restart, a
         // terminated backend): then it has said so and closed, and is made again.
         if (c_->ready && c_->pg) {
@@ -153,6 +155,10 @@ class PgStore::Lease {
             if (PQstatus(c_->pg) != CONNECTION_OK || poll(&p, 1, 0) != 0) c_->ready = false;
         }
         if (c_->ready) return;
+        if (deadlineMs - steadyMs() < store_.options_.connectSeconds * 1000) {
+            store_.giveBack(c_);
+            throw StoreTimeout("no time left to reach " + store_.where_);
+        }
         try {
             store_.connect(*c_);
             store_.prepareAll(*c_);
@@ -384,7 +390,7 @@ void PgStore::ping() {
 Row PgStore::add(const Entry& entry, int64_t now, int64_t window, int64_t deadlineMs) {
     const std::string score = std::to_string(entry.score), at = std::to_string(now),
                       win = std::to_string(window);
-    Lease pg(*this);
+    Lease pg(*this, deadlineMs);
     Conn& c = pg.conn();
     // In a transaction of its own, committed only while there is time to hear that it was:
     // a session given up on before COMMIT stores nothing, whenever the database wakes up.

@@ -640,3 +640,108 @@ TEST_F(StaticFolder, SigtermLetsEveryRequestInFlightFinish) {
 
 }  // namespace
 }  // namespace korvane::servertest
+
+namespace korvane::servertest {
+namespace {
+
+// A free loopback port, for a program that takes no port 0.
+int freePort() {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+// nginx in front, as the README's example has it, run as this user on a free port: each player
+// behind it has a rate limit of their own, and an X-Forwarded-For written by a client (through
+// the proxy or straight to the server) changes nothing.
+TEST_F(Hostile, BehindAReverseProxyEachPlayerIsThemselves) {
+    if (access("/usr/sbin/nginx", X_OK) != 0) GTEST_SKIP() << "no nginx";
+    auto server = start({"--trust-proxy", "127.0.0.1"});
+    const int proxyPort = freePort();
+    const std::string root = dir_.path();
+    std::filesystem::create_directories(root + "/nginx/tmp");
+    std::string conf = readFile(KORVANE_SOURCE_DIR "/server/nginx-example.conf");
+    // The example's names, made this test's own.
+    for (auto [from, to] : std::vector<std::pair<std::string, std::string>>{
+             {"listen 443 ssl http2;", "listen 127.0.0.1:" + std::to_string(proxyPort) + ";"},
+             {"127.0.0.1:8080", "127.0.0.1:" + std::to_string(server->port())}}) {
+        const auto at = conf.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        conf.replace(at, from.size(), to);
+    }
+    // TLS is the proxy's business, and this test has no certificate.
+    conf = std::regex_replace(conf, std::regex("\n *ssl_[^\n]*"), "");
+    const std::string wrapper =
+        std::string(geteuid() == 0 ? "user root;\n" : "") +
+        "worker_processes 1;\ndaemon off;\npid " + root + "/nginx/nginx.pid;\nerror_log " + root +
+        "/nginx/error.log;\nevents { worker_connections 64; }\nhttp {\naccess_log off;\n"
+        "client_body_temp_path " +
+        root + "/nginx/tmp;\nproxy_temp_path " + root + "/nginx/tmp;\nfastcgi_temp_path " + root +
+        "/nginx/tmp;\nuwsgi_temp_path " + root + "/nginx/tmp;\nscgi_temp_path " + root +
+        "/nginx/tmp;\n" + conf + "\n}\n";
+    writeFile(root + "/nginx/nginx.conf", wrapper);
+    pid_t nginx = 0;
+    std::vector<std::string> argv = {"/usr/sbin/nginx", "-p", root + "/nginx", "-c",
+                                     root + "/nginx/nginx.conf"};
+    std::vector<char*> args;
+    for (auto& a : argv)
+        args.push_back(a.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    const std::string out = root + "/nginx/out";
+    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT, 0644);
+    posix_spawn_file_actions_addopen(&fa, 2, out.c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_EQ(posix_spawn(&nginx, args[0], &fa, nullptr, args.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    struct Stop {
+        pid_t pid;
+        ~Stop() {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    } stopNginx{nginx};
+    int up = -1;
+    for (int i = 0; i < 100 && up < 0; ++i) {
+        up = connectTo(proxyPort);
+        if (up < 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_GE(up, 0) << readFile(out) << readFile(root + "/nginx/error.log");
+    close(up);
+
+    // Each player sends 8 entries from an address of their own, some with a forged header.
+    auto send = [&](int port, const char* from, const std::string& who, const std::string& forged) {
+        std::vector<int> statuses;
+        for (int i = 0; i < 8; ++i) {
+            const int fd = connectTo(port, from);
+            const std::string header =
+                forged.empty() ? "" : "X-Forwarded-For: " + forged + std::to_string(i) + "\r\n";
+            sendAll(fd, "GET /ranking?" + entryQuery(i, who + std::to_string(i)) +
+                            " HTTP/1.1\r\nHost: ranking.example\r\n" + header +
+                            "Connection: close\r\n\r\n");
+            statuses.push_back(parseReply(receiveAll(fd)).status);
+            close(fd);
+        }
+        return statuses;
+    };
+    const std::vector<int> six = {303, 303, 303, 303, 303, 303, 429, 429};
+    EXPECT_EQ(send(proxyPort, "127.0.0.2", "a", ""), six);
+    EXPECT_EQ(send(proxyPort, "127.0.0.3", "b", ""), six);
+    EXPECT_EQ(send(proxyPort, "127.0.0.4", "c", "198.51.100."), six);       // through the proxy
+    EXPECT_EQ(send(server->port(), "127.0.0.5", "d", "198.51.100."), six);  // past it
+    EXPECT_EQ(readTable(db()).size(), 24u);
+    server->stop(SIGTERM);
+    const std::string log = server->log();
+    EXPECT_NE(log.find("127.0.0.2 GET /ranking?... 303"), std::string::npos) << log;
+    EXPECT_NE(log.find("127.0.0.3 GET /ranking?... 429"), std::string::npos) << log;
+    EXPECT_EQ(log.find("198.51.100."), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace korvane::servertest

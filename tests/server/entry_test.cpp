@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "Pages.h"
+#include "Proxy.h"
 #include "RateLimit.h"
 #include "SqliteStore.h"
 #include "Util.h"
@@ -205,6 +206,33 @@ TEST(RankingRateLimit, AMillionAddressesTakeABoundedTable) {
     EXPECT_EQ(limit.size(), capacity);
     EXPECT_LT(grown, 32 * 1024);
     EXPECT_TRUE(limit.allow("192.0.2.1", 2000));
+}
+
+TEST(RankingProxy, TakesTheClientOnlyFromATrustedProxy) {
+    const auto proxies = TrustedProxies::parse("127.0.0.1, 10.0.0.0/8,2001:db8::/32");
+    ASSERT_TRUE(proxies);
+    const struct {
+        const char* peer;
+        std::vector<std::string> xff, forwarded;
+        const char* client;
+    } cases[] = {
+        {"192.0.2.7", {"203.0.113.5"}, {}, "192.0.2.7"},  // not a proxy: its own address
+        {"127.0.0.1", {"203.0.113.5"}, {}, "203.0.113.5"},
+        {"127.0.0.1", {"198.51.100.1, 203.0.113.5"}, {}, "203.0.113.5"},  // right-most
+        {"127.0.0.1", {"198.51.100.1, 203.0.113.5, 10.1.2.3"}, {}, "203.0.113.5"},
+        {"127.0.0.1", {"198.51.100.1", "203.0.113.5"}, {}, "203.0.113.5"},
+        {"127.0.0.1", {"forged, 203.0.113.5"}, {}, "203.0.113.5"},
+        {"127.0.0.1", {"not-an-address"}, {}, "127.0.0.1"},
+        {"127.0.0.1", {}, {}, "127.0.0.1"},
+        {"127.0.0.1", {}, {"for=203.0.113.5;proto=https"}, "203.0.113.5"},
+        {"127.0.0.1", {}, {"for=198.51.100.1, For=\"[2001:db9::1]:4711\""}, "2001:db9::1"},
+        {"2001:db8:5::1", {}, {"for=192.0.2.60:8080"}, "192.0.2.60"},
+        {"::ffff:127.0.0.1", {"203.0.113.9"}, {}, "203.0.113.9"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(proxies->client(c.peer, c.xff, c.forwarded), c.client) << c.peer;
+    for (const char* bad : {"", "127.0.0.1,", "localhost", "10.0.0.0/33", "::1/129", "1.2.3.4/x"})
+        EXPECT_FALSE(TrustedProxies::parse(bad)) << bad;
 }
 
 TEST(RankingStore, RanksTiesAndReloads) {
