@@ -88,7 +88,7 @@ TEST_F(Hostile, TricklingConnectionsHoldUpNobodyAndMeetTheirDeadline) {
     const double slowestMs = std::chrono::duration<double, std::milli>(slowest).count();
     std::cout << "trickle: " << pages << " pages, " << entries << " entries, slowest " << slowestMs
               << " ms; slow ones closed " << slowClosed << "/64; crowd closed " << crowdClosed
-              << "/40\n";
+              << "/40; peak " << server->peakKb() << " KB\n";
     EXPECT_LT(slowestMs, 1000);
     EXPECT_EQ(slowClosed, 64);
     EXPECT_EQ(crowdClosed, 8);
@@ -584,7 +584,7 @@ TEST_F(StaticFolder, SigtermLetsEveryRequestInFlightFinish) {
     writeFile(dir_ / "web/big.bin", std::string(6 * 1024 * 1024, 'b'));
     auto server = start({"--web", dir_ / "web", "--rate-limit", "0"});
     const int port = server->port();
-    std::atomic<size_t> downloaded{0};
+    std::atomic<size_t> downloaded{0}, progress{0};
     std::thread download([&] {
         const int fd = connectTo(port);
         sendAll(fd, "GET /big.bin HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
@@ -592,7 +592,8 @@ TEST_F(StaticFolder, SigtermLetsEveryRequestInFlightFinish) {
         size_t total = 0;
         for (ssize_t n; (n = recv(fd, buf, sizeof buf, 0)) > 0;) {
             total += static_cast<size_t>(n);
-            std::this_thread::sleep_for(std::chrono::microseconds(300));  // about 3 s in all
+            progress = total;
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));  // about 2 s in all
         }
         close(fd);
         downloaded = total;
@@ -621,6 +622,8 @@ TEST_F(StaticFolder, SigtermLetsEveryRequestInFlightFinish) {
             }
         });
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const long peak = server->peakKb();
+    const size_t atStop = progress;
     EXPECT_EQ(server->stop(SIGTERM), 0);
     stop = true;
     for (auto& t : clients)
@@ -632,8 +635,10 @@ TEST_F(StaticFolder, SigtermLetsEveryRequestInFlightFinish) {
     std::vector<DbRow> table = readTable(db());
     std::sort(table.begin(), table.end(), [](auto& a, auto& b) { return a.name < b.name; });
     std::sort(answered.begin(), answered.end(), [](auto& a, auto& b) { return a.name < b.name; });
-    std::cout << "SIGTERM: " << downloaded << " bytes downloaded, " << answered.size()
-              << " entries answered, " << silent << " without an answer\n";
+    std::cout << "SIGTERM: " << atStop << " bytes downloaded at the signal, " << downloaded
+              << " in all, " << answered.size() << " entries answered, " << silent
+              << " without an answer; peak " << peak << " KB\n";
+    EXPECT_LT(atStop, size_t{5 * 1024 * 1024}) << "the download ended before the signal";
     EXPECT_GT(answered.size(), 0u);
     EXPECT_EQ(table, answered);
 }
