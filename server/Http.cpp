@@ -665,6 +665,9 @@ void HttpServer::stop(int64_t drainMs) {
     }
     m.wake.notify_all();
     if (m.deadlines.joinable()) m.deadlines.join();
+    if (const uint64_t n = m.atLimit.exchange(0))
+        logLine("- - - 503 0 (" + std::to_string(n) +
+                " connections refused at the connection limits in the last second)");
 }
 
 }  // namespace korvane::ranking

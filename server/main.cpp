@@ -171,6 +171,14 @@ sigset_t blockStopSignals() {
     return stopSignals;
 }
 
+// Behind a trusted proxy every connection comes from it: the limit of connections from one
+// address would be the proxy's, so only the total holds (the proxy limits its clients).
+HttpLimits limitsFor(const Options& o) {
+    HttpLimits l;
+    if (!o.proxies.empty()) l.connectionsPerAddress = l.connections;
+    return l;
+}
+
 // Requests in flight when the server is told to stop have this long to finish.
 constexpr int64_t kDrainMs = 10000;
 
@@ -182,7 +190,8 @@ int serve(const Options& o, Site& site, Metrics& metrics, const sigset_t& stopSi
         [&site](int status, const std::string& message) { return site.error(status, message); },
         {{"X-Content-Type-Options", "nosniff"},
          {"Referrer-Policy", "no-referrer"},
-         {"X-Frame-Options", "DENY"}});
+         {"X-Frame-Options", "DENY"}},
+        limitsFor(o));
     http.trustProxies(o.proxies);
     http.count(&metrics);
     // The database's health, checked once a second for /healthz, away from every request.

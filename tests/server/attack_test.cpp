@@ -524,10 +524,16 @@ TEST_F(Hostile, RefusalsAtTheConnectionLimitAreSummed) {
         if (fd >= 0) close(fd);
     EXPECT_EQ(server->get("").status, 200);
     server->stop(SIGTERM);
+    // One line a second with a number, not one for each: 168 in all, in the second or two
+    // that the crowd took.
     const std::string log = server->log();
-    EXPECT_EQ(count(log, "limit"), 1) << log;
-    EXPECT_NE(log.find("168 connections refused at the connection limits"), std::string::npos)
-        << log;
+    const std::regex summed("\\(([0-9]+) connections refused at the connection limits");
+    int refused = 0, lines = 0;
+    for (std::sregex_iterator i(log.begin(), log.end(), summed), end; i != end; ++i, ++lines)
+        refused += std::stoi((*i)[1].str());
+    EXPECT_EQ(refused, 168) << log;
+    EXPECT_LE(lines, 3) << log;
+    EXPECT_EQ(count(log, "limit"), lines) << log;
 }
 
 // SQLite held by another writer (a backup, a second program): entries answer 503 within their
