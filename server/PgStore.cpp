@@ -395,11 +395,17 @@ Row PgStore::add(const Entry& entry, int64_t now, int64_t window, int64_t deadli
     // In a transaction of its own, committed only while there is time to hear that it was:
     // a session given up on before COMMIT stores nothing, whenever the database wakes up.
     simple(c, "BEGIN", deadlineMs);
-    Answer r =
-        call(c, "add", {score.c_str(), entry.name.c_str(), at.c_str(), win.c_str()}, deadlineMs);
-    if (PQntuples(r.get()) != 1) {
-        simple(c, "ROLLBACK", deadlineMs);
-        throw StoreError("cannot store an entry: no row");
+    Answer r(nullptr, PQclear);
+    try {
+        r = call(c, "add", {score.c_str(), entry.name.c_str(), at.c_str(), win.c_str()},
+                 deadlineMs);
+        if (PQntuples(r.get()) != 1) throw StoreError("cannot store an entry: no row");
+    } catch (const StoreTimeout&) {
+        throw;  // the session is closed: its transaction ends with it
+    } catch (const StoreError&) {
+        // The session goes back to the pool, and not in a failed transaction.
+        if (c.pg) PQclear(PQexec(c.pg, "ROLLBACK"));
+        throw;
     }
     if (deadlineMs - steadyMs() < options_.statementMs / 4) {
         lose(c);
