@@ -522,7 +522,8 @@ void HttpServer::Impl::cutLate(int64_t now) {
         // The library sees the connection end and closes it in its own time.
         shutdown(conn->fd, SHUT_RDWR);
         conn->cut = true;
-        logLine(conn->peer + " - " + loggedTarget(conn->target) + " 408 0 (closed: " +
+        logLine(conn->peer + " " + (conn->presented ? logEscape(conn->method) : "-") + " " +
+                loggedTarget(conn->target) + " 408 0 (closed: " +
                 (conn->answering ? "its answer" : "its request") + " took too long)");
     }
 }

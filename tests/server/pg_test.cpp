@@ -493,6 +493,13 @@ TEST_F(RankingOnPostgres, AStoppedDatabaseStallsNothingElse) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
+    // The table as last read, said to be old, at once.
+    const auto t0 = std::chrono::steady_clock::now();
+    const Reply stale = rawGet(port, "/ranking.json");
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+    EXPECT_EQ(stale.status, 200);
+    EXPECT_NE(stale.body.find("\"stale\":true"), std::string::npos) << stale.body;
+    EXPECT_NE(stale.body.find("\"name\":\"before\""), std::string::npos) << stale.body;
     stop = true;
     for (auto& t : clients)
         t.join();
