@@ -349,19 +349,25 @@ void HttpServer::Impl::dispatch(MHD_Connection* c, Conn& conn, HttpRequest&& req
         return;
     }
     // The database's work: on a worker thread, while the connection waits without a thread.
-    std::unique_lock lock(mutex);
-    if (queue.size() >= limits.queue || workersStop) {
-        lock.unlock();
-        HttpResponse busy = errorPage(503, "The ranking is busy just now. Nothing was stored.");
-        busy.header("Retry-After", "5");
-        send(c, conn, std::move(busy));
-        return;
-    }
+    // The library's own calls are made outside this server's lock.
     MHD_suspend_connection(c);
-    conn.working = true;
-    queue.push_back(Job{c, &conn, std::move(req)});
-    lock.unlock();
-    queued.notify_one();
+    bool queuedIt = false;
+    {
+        std::lock_guard lock(mutex);
+        if (queue.size() < limits.queue && !workersStop) {
+            conn.working = true;
+            queue.push_back(Job{c, &conn, std::move(req)});
+            queuedIt = true;
+        } else {
+            HttpResponse busy = errorPage(503, "The ranking is busy just now. Nothing was stored.");
+            busy.header("Retry-After", "5");
+            conn.pending = std::move(busy);
+        }
+    }
+    if (queuedIt)
+        queued.notify_one();
+    else
+        MHD_resume_connection(c);
 }
 
 // What HTTP forbids or the ranking never takes, refused before anything else.
@@ -433,13 +439,18 @@ void HttpServer::Impl::runWork() {
 }
 
 void HttpServer::Impl::finishWork(Job& job, HttpResponse&& res) {
-    std::lock_guard lock(mutex);
-    job.conn->working = false;
-    if (job.conn->closed) {
+    bool closed = false;
+    {
+        std::lock_guard lock(mutex);
+        job.conn->working = false;
+        closed = job.conn->closed;
+        if (!closed) job.conn->pending = std::move(res);
+    }
+    if (closed) {
         delete job.conn;
         return;
     }
-    job.conn->pending = std::move(res);
+    // A suspended connection is never closed meanwhile: the library leaves it alone.
     MHD_resume_connection(job.connection);
 }
 
