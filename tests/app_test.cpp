@@ -89,6 +89,50 @@ TEST(PlaceForm, MakesTheClientAreaSixForty480AndCentresTheWholeWindow) {
     }
 }
 
+// Windows as a list: three plain forms, the first the one the program starts and ends with.
+WindowKind plainWindow(const std::string& name) {
+    return {
+        name,
+        [name](App& app) -> std::unique_ptr<Window> {
+            auto form = std::make_unique<forms::Form>(app.text(), app.timers(), name);
+            form->setClientSize(640, 480);
+            return std::make_unique<FormWindow<forms::Form>>(std::move(form), [](forms::Form& f) {
+                return std::vector<StateLine>{{f.name() + ".Left", std::to_string(f.Left())}};
+            });
+        },
+        {}};
+}
+
+TEST(WindowList, EachOpensOverTheOneSeenAndGivesItBackWhereItStood) {
+    HeadlessPlatform platform;
+    App app(platform, AppOptions{"/nowhere", std::nullopt},
+            {plainWindow("a"), plainWindow("b"), plainWindow("c")});
+    app.start();
+    EXPECT_EQ(app.visibleWindow(), 0);
+    EXPECT_EQ(app.window("b"), nullptr);
+    app.openWindow("b");
+    app.settle();
+    EXPECT_EQ(app.visibleWindow(), 1);
+    app.openWindow("c");
+    app.windowMoved(33, 44);
+    EXPECT_EQ(app.visibleWindow(), 2);
+    EXPECT_EQ(app.window("c")->state().at(0).value, "33");
+    // The close button: c goes and b, which it opened over, shows where c stood.
+    app.closeWindow();
+    EXPECT_EQ(app.window("c"), nullptr);
+    EXPECT_EQ(app.visibleWindow(), 1);
+    EXPECT_EQ(app.visibleForm()->Left(), 33);
+    EXPECT_EQ(platform.windows().count(2), 0u);
+    // Closing the first window ends the program and takes every other one with it.
+    app.openWindow("c");
+    app.unload(app.window("a")->form());
+    app.settle();
+    EXPECT_FALSE(app.running());
+    EXPECT_EQ(app.visibleWindow(), Input::kNoWindow);
+    EXPECT_TRUE(platform.windows().empty());
+    EXPECT_THROW(app.openWindow("d"), std::logic_error);
+}
+
 std::string run(Driver& d, const std::string& script) {
     std::istringstream in(script);
     std::ostringstream out, err;

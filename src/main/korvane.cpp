@@ -5,12 +5,12 @@
 #include <optional>
 #include <random>
 
-#include "app/App.h"
 #include "core/ExeFolder.h"
 #include "forms/Text.h"
 #include "main/Options.h"
 #include "main/Recorder.h"
 #include "platform/sdl/SdlPlatform.h"
+#include "program/ProgramApp.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
             wake_log.open(path, std::ios::trunc);
             if (wake_log) platform.logWakeUps(&wake_log);
         }
-        korvane::App app(platform, options);
+        korvane::ProgramApp app(platform, options);
         if (!record) {
             play(app, platform, app);
         } else {

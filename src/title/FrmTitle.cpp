@@ -174,14 +174,14 @@ void FrmTitle::Label1_Click(int index) {
         switch (index) {
             case 0:
                 m.GameMode = 0;
-                app_.startGame();
+                app_.openWindow("game");
                 break;
             case 1:
                 m.GameMode = 1;
                 ShowStageMenu();
                 break;
             case 2:
-                app_.unloadTitle();
+                app_.unload(*this);
                 break;
             default:
                 break;
@@ -199,7 +199,7 @@ void FrmTitle::Label1_Click(int index) {
             ShowModeMenu();
             break;
         case 3:
-            app_.startGame();
+            app_.openWindow("game");
             break;
         default:
             break;
