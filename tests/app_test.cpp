@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -131,6 +132,72 @@ TEST(WindowList, EachOpensOverTheOneSeenAndGivesItBackWhereItStood) {
     EXPECT_EQ(app.visibleWindow(), Input::kNoWindow);
     EXPECT_TRUE(platform.windows().empty());
     EXPECT_THROW(app.openWindow("d"), std::logic_error);
+}
+
+// The sound part alone: what reaches the platform for each order of events.
+TEST(Sound, OpensAfterTheFirstPictureOnlyWhenWantedAndNotMuted) {
+    const struct {
+        const char* name;
+        bool muted;
+        void (*events)(Sound&);
+        size_t opened;  // how many cues end up opened
+    } cases[] = {
+        {"wanted while holding, then shown", false,
+         [](Sound& s) {
+             s.holdUntilShown();
+             s.open();
+             s.shown();
+         },
+         6},
+        {"wanted and given up while holding", false,
+         [](Sound& s) {
+             s.holdUntilShown();
+             s.open();
+             s.close();
+             s.shown();
+         },
+         0},
+        {"muted, then the sound on", true,
+         [](Sound& s) {
+             s.open();
+             s.setMuted(false);
+         },
+         6},
+        {"the sound on while holding", true,
+         [](Sound& s) {
+             s.holdUntilShown();
+             s.open();
+             s.setMuted(false);
+         },
+         0},
+        {"muted stays closed", true, [](Sound& s) { s.open(); }, 0},
+    };
+    for (const auto& c : cases) {
+        HeadlessPlatform platform;
+        Sound sound(platform, "/x/", c.muted);
+        c.events(sound);
+        size_t opened = 0;
+        for (const std::string& command : platform.cueCommands())
+            opened += command.rfind("open ", 0) == 0;
+        EXPECT_EQ(opened, c.opened) << c.name;
+    }
+}
+
+TEST(Sound, EachCueHasItsOwnNameAndIsSilentWhileMuted) {
+    HeadlessPlatform platform;
+    Sound sound(platform, "/x/", false);
+    sound.open();
+    EXPECT_EQ(platform.cueCommands().front(), "open Raimei /x/oto/Raimei.wav");
+    std::vector<std::string> names;
+    for (Cue cue : kAllCues) {
+        names.push_back(cueName(cue));
+        sound.play(cue);
+    }
+    EXPECT_EQ(platform.takeCues(), names);
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), kAllCues.size());
+    sound.setMuted(true);
+    sound.play(Cue::Break);
+    EXPECT_TRUE(platform.takeCues().empty());
 }
 
 std::string run(Driver& d, const std::string& script) {

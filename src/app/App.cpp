@@ -9,17 +9,11 @@
 
 namespace korvane {
 
-namespace {
-
-// The six cues in the order they are opened, stopped and closed.
-constexpr std::array<const char*, 6> kCues{"Raimei", "Break", "Toru", "Oku", "Title", "Load"};
-
-}  // namespace
-
 App::App(Platform& platform, AppOptions options, WindowList windows)
     : platform_(platform),
       options_(std::move(options)),
       timers_([this] { return platform_.now(); }),
+      sound_(platform_, GetAppPath(), options_.choices.mute),
       kinds_(std::move(windows)),
       slots_(kinds_.size()) {}
 
@@ -33,18 +27,14 @@ App::~App() {
 void App::start() {
     if (kinds_.empty()) return;
     running_ = true;
-    starting_ = true;
+    sound_.holdUntilShown();
     Slot& first = slots_[0];
     first.window = kinds_[0].make(*this);
     ++window_changes_;
     first.window->form().load();
     first.window->form().setVisible(true);
     settle();
-    starting_ = false;
-    if (cues_waiting_) {
-        cues_waiting_ = false;
-        openCues();
-    }
+    sound_.shown();
 }
 
 std::string App::GetAppPath() const {
@@ -108,12 +98,7 @@ const forms::Picture& App::sheet(assets::Pic id) const {
 
 void App::setMuted(bool muted) {
     options_.choices.mute = muted;
-    if (muted && cues_open_) {
-        for (const char* alias : kCues)
-            platform_.stopCue(alias);
-    } else if (!muted && cues_wanted_ && !starting_) {
-        openCues();
-    }
+    sound_.setMuted(muted);
 }
 
 void App::setSymbols(bool symbols) {
@@ -132,35 +117,6 @@ bool App::choiceKey(int code) {
         return true;
     }
     return false;
-}
-
-void App::openCues() {
-    cues_wanted_ = true;
-    // Loading the sounds would only keep the first picture waiting.
-    if (starting_) {
-        cues_waiting_ = true;
-        return;
-    }
-    // Muted, they open with the first M that turns the sound on.
-    if (options_.choices.mute || cues_open_) return;
-    for (const char* alias : kCues)
-        platform_.openCue(alias, GetAppPath() + "oto/" + alias + ".wav");
-    cues_open_ = true;
-}
-
-void App::playCue(const char* alias) {
-    if (!options_.choices.mute) platform_.playCue(alias);
-}
-
-void App::closeCues() {
-    cues_waiting_ = false;
-    cues_wanted_ = false;
-    if (!cues_open_) return;
-    for (const char* alias : kCues)
-        platform_.stopCue(alias);
-    for (const char* alias : kCues)
-        platform_.closeCue(alias);
-    cues_open_ = false;
 }
 
 forms::Form& App::openWindow(const std::string& name) {

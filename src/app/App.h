@@ -11,6 +11,7 @@
 #include "app/Choices.h"
 #include "app/Module1.h"
 #include "app/Random.h"
+#include "app/Sound.h"
 #include "app/Window.h"
 #include "assets/Pictures.h"
 #include "forms/Form.h"
@@ -61,16 +62,13 @@ class App : public Input {
     const Choices& choices() const { return options_.choices; }
     // A picture sheet; picIsi and picBakuhatu from the set the player chose.
     const forms::Picture& sheet(assets::Pic id) const;
-    // M: all sound off, or on again. Muted, no cue is opened or played, so the audio device
-    // stays closed; a cue that would have started while muted is never heard.
+    // M: all sound off, or on again (see Sound::setMuted).
     void setMuted(bool muted);
     // S: the blocks and orbs with symbols, or without; the board shows the other set at once.
     void setSymbols(bool symbols);
 
-    // ---- sound cues ----
-    void openCues();
-    void playCue(const char* alias);
-    void closeCues();
+    // ---- sound ----
+    Sound& sound() { return sound_; }
 
     // ---- windows ----
     // Loads the window of kind `name` (running its load handler), shows it and hides the one
@@ -137,12 +135,9 @@ class App : public Input {
     Random rng_;
     forms::TextRenderer text_;
     forms::TimerQueue timers_;
+    Sound sound_;
     bool running_ = false;
     bool text_input_ = false;
-    bool starting_ = false;
-    bool cues_waiting_ = false;  // opened while starting: they open after the first picture
-    bool cues_wanted_ = false;   // the title asked for the cues and has not closed them
-    bool cues_open_ = false;     // the cues are open on the platform
     // M and S, when the focus is on no text box; true if the key was one of them.
     bool choiceKey(int code);
     bool frame_news_ = false;  // the platform learnt a window frame since the last settle

@@ -73,7 +73,7 @@ FrmTitle::FrmTitle(App& app) : Form(app.text(), app.timers(), "frmTitle"), app_(
 
 void FrmTitle::Form_Load() {
     Module1& m = app_.module();
-    app_.openCues();
+    app_.sound().open();
     m.StageCount = countStageFiles(app_.GetAppPath() + "stage");
     m.StageNo = 0;
     app_.PlaceForm(*this);
@@ -113,7 +113,7 @@ void FrmTitle::CalmFlash(forms::Picture& lit, const forms::Picture& dark) {
 }
 
 void FrmTitle::Form_Unload() {
-    app_.closeCues();
+    app_.sound().close();
 }
 
 void FrmTitle::tmrKirikae_Timer() {
@@ -121,7 +121,7 @@ void FrmTitle::tmrKirikae_Timer() {
     if (r >= 2) {
         picTitle[1]->setVisible(false);
     } else {
-        app_.playCue("Title");
+        app_.sound().play(Cue::Title);
         picTitle[1]->setVisible(true);
     }
 }
