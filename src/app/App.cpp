@@ -14,8 +14,18 @@ App::App(Platform& platform, AppOptions options, WindowList windows)
       options_(std::move(options)),
       timers_([this] { return platform_.now(); }),
       sound_(platform_, GetAppPath(), options_.choices.mute),
+      keep_(platform_),
       kinds_(std::move(windows)),
-      slots_(kinds_.size()) {}
+      slots_(kinds_.size()) {
+    // What the player chose in an earlier run holds unless this run's options turn it on.
+    keep_.load();
+    const Kept& kept = keep_.kept();
+    Choices& c = options_.choices;
+    c.mute = c.mute || kept.sound == false;
+    c.symbols = c.symbols || kept.symbols == true;
+    c.calmTitle = c.calmTitle || kept.calmTitle == true;
+    sound_.setMuted(c.mute);
+}
 
 App::~App() {
     // Windows go before the timer queue and the fonts they use, the last made first.
@@ -99,11 +109,13 @@ const forms::Picture& App::sheet(assets::Pic id) const {
 void App::setMuted(bool muted) {
     options_.choices.mute = muted;
     sound_.setMuted(muted);
+    keep_.choseSound(!muted);
 }
 
 void App::setSymbols(bool symbols) {
     if (options_.choices.symbols == symbols) return;
     options_.choices.symbols = symbols;
+    keep_.choseSymbols(symbols);
     if (onSymbolsChanged) onSymbolsChanged();
 }
 
@@ -162,8 +174,15 @@ void App::dropWindow(int id) {
     gone_.back().window->form().unload();
 }
 
+void App::setCalmTitle(bool calm) {
+    options_.choices.calmTitle = calm;
+    keep_.choseCalmTitle(calm);
+}
+
 void App::StepStage(int by) {
     korvane::StepStage(module_, by);
+    // A stage cleared: the next one is reached (the way round from the last to the first is not).
+    if (by > 0) keep_.stageReached(module_.StageNo);
     if (onStageMoved) onStageMoved();
 }
 

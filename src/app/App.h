@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/Choices.h"
+#include "app/Keep.h"
 #include "app/Module1.h"
 #include "app/Random.h"
 #include "app/Sound.h"
@@ -62,10 +63,19 @@ class App : public Input {
     const Choices& choices() const { return options_.choices; }
     // A picture sheet; picIsi and picBakuhatu from the set the player chose.
     const forms::Picture& sheet(assets::Pic id) const;
-    // M: all sound off, or on again (see Sound::setMuted).
+    // M: all sound off, or on again (see Sound::setMuted). Kept for the next run, as are
+    // the other choices the player makes in play.
     void setMuted(bool muted);
     // S: the blocks and orbs with symbols, or without; the board shows the other set at once.
     void setSymbols(bool symbols);
+    // The calm title from the next title on (the page's own control; the desktop's is the
+    // --calm-title option, which holds for its run and is not kept).
+    void setCalmTitle(bool calm);
+
+    // ---- kept between runs ----
+    // Read when the application is made: the player's kept choices add to the session's, and
+    // the stage picker opens at the stage reached.
+    Keep& keep() { return keep_; }
 
     // ---- sound ----
     Sound& sound() { return sound_; }
@@ -136,6 +146,7 @@ class App : public Input {
     forms::TextRenderer text_;
     forms::TimerQueue timers_;
     Sound sound_;
+    Keep keep_;
     bool running_ = false;
     bool text_input_ = false;
     // M and S, when the focus is on no text box; true if the key was one of them.

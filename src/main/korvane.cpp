@@ -45,6 +45,8 @@ int main(int argc, char** argv) {
     }
     try {
         korvane::SdlPlatform platform;
+        // A recorded session starts as new and keeps nothing: the driver plays it the same.
+        if (!record) platform.keepIn(given.keep.value_or(korvane::defaultKeepPath()));
         // KORVANE_WAKE_LOG=FILE: the game's clock at each timer wake-up, a line each.
         std::ofstream wake_log;
         if (const char* path = std::getenv("KORVANE_WAKE_LOG"); path && *path) {

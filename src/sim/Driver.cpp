@@ -360,7 +360,8 @@ std::vector<StateLine> stateLines(ProgramApp& app) {
 
 }  // namespace
 
-Driver::Driver(AppOptions options, bool presenting) {
+Driver::Driver(AppOptions options, bool presenting, std::string keepFile) {
+    platform_.keepIn(std::move(keepFile));
     // Nothing here looks at the windows' pixels but `shot`, which composes its own.
     options.present = presenting;
     app_ = std::make_unique<ProgramApp>(platform_, std::move(options));

@@ -15,7 +15,8 @@ class Driver {
   public:
     // The windows are composed only when `shot` asks for one; `presenting` composes and
     // presents them at the end of every event, as the game does (for tests and benchmarks).
-    explicit Driver(AppOptions options, bool presenting = false);
+    // Nothing is kept between runs unless `keepFile` names the file to keep in.
+    explicit Driver(AppOptions options, bool presenting = false, std::string keepFile = {});
     ~Driver();
 
     // Runs a whole script; returns the exit status (0, or 2 after a bad line).

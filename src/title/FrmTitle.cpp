@@ -75,7 +75,9 @@ void FrmTitle::Form_Load() {
     Module1& m = app_.module();
     app_.sound().open();
     m.StageCount = countStageFiles(app_.GetAppPath() + "stage");
-    m.StageNo = 0;
+    // The picker opens at the stage reached in an earlier run, if that stage is still there.
+    const int reached = app_.keep().kept().stage;
+    m.StageNo = static_cast<int16_t>(reached < m.StageCount ? reached : 0);
     app_.PlaceForm(*this);
     for (forms::PictureBox* p : {picTitle[0], picTitle[1], picSelect}) {
         p->Move(0, 0);
