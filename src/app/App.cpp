@@ -157,9 +157,9 @@ void App::unload(forms::Form& form) {
     const int back =
         slot.opener >= 0 && slots_[static_cast<size_t>(slot.opener)].window ? slot.opener : 0;
     if (Window* opener = slots_[static_cast<size_t>(back)].window.get()) {
+        // Where this one was, not centred again.
         opener->form().Move(form.Left(), form.Top());
-        slots_[static_cast<size_t>(back)].state.placed =
-            false;  // where this one was, not centred again
+        slots_[static_cast<size_t>(back)].state.placed = false;
         opener->form().setVisible(true);
     }
     dropWindow(id);
