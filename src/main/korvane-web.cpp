@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "app/App.h"
 #include "forms/Text.h"
 #include "platform/web/WebPlatform.h"
+#include "program/ProgramApp.h"
 
 // The page's side (korvane.js): the `seed` of the page's address into `out`, cut to `size`
 // bytes with its end; returns the bytes the whole of it takes with its end, 0 if there is none.
@@ -44,7 +44,7 @@ std::optional<uint32_t> seedFromAddress() {
 
 struct Game {
     korvane::WebPlatform platform;
-    korvane::App app{platform, korvane::AppOptions{kAppDir, seedFromAddress()}};
+    korvane::ProgramApp app{platform, korvane::AppOptions{kAppDir, seedFromAddress()}};
 };
 
 Game* game = nullptr;
