@@ -8,7 +8,10 @@
 #include <string>
 
 #include "app/App.h"
+#include "config/RankingConfig.h"
+#include "forms/Keys.h"
 #include "forms/Text.h"
+#include "game/FrmGame.h"
 #include "platform/web/WebPlatform.h"
 
 // The page's side (korvane.js): the `seed` of the page's address into `out`, cut to `size`
@@ -49,10 +52,82 @@ struct Game {
 
 Game* game = nullptr;
 
+// What the page's control bar shows: each control only where it does something.
+enum PageState {
+    kGameShown = 1,   // the game window is the visible one
+    kStageGame = 2,   // ... in the stage game (Undo, Hint)
+    kExitDialog = 4,  // ... with the exit dialog up (Pause has nothing more to do)
+    kNameDialog = 8,  // ... with the endless game's name dialog up
+    kMuted = 16,
+    kSymbols = 32,
+};
+
+int pageState() {
+    korvane::App& app = game->app;
+    int state = 0;
+    if (app.choices().mute) state |= kMuted;
+    if (app.choices().symbols) state |= kSymbols;
+    korvane::FrmGame* g = app.game();
+    if (g && app.visibleWindow() == korvane::kGameWindow) {
+        state |= kGameShown;
+        if (app.module().GameMode == 1) state |= kStageGame;
+        if (g->Frame1->Visible()) state |= kExitDialog;
+        if (g->Frame2->Visible()) state |= kNameDialog;
+    }
+    return state;
+}
+
+// The page's controls, in the order of the bar.
+enum Control { kPause, kUndo, kHint, kBack, kSound, kSymbolsControl };
+
 }  // namespace
 
 extern "C" {
 void korvane_page_failed(const char* why);
+
+// A control of the page's bar: exactly what its key or button does on the desktop.
+EMSCRIPTEN_KEEPALIVE void korvane_control(int which) {
+    if (!game) return;
+    korvane::App& app = game->app;
+    game->platform.control([&] {
+        korvane::FrmGame* g = app.game();
+        const bool onGame = g && app.visibleWindow() == korvane::kGameWindow;
+        switch (which) {
+            case kPause:  // the right button on the board
+                if (onGame) {
+                    g->picSurface_MouseDown(korvane::forms::kRightButton, 0, 0);
+                    app.settle();
+                }
+                break;
+            case kUndo:  // Ctrl+Z
+                if (onGame) app.keyPress(26);
+                break;
+            case kHint:  // H
+                if (onGame && !g->focused()) app.keyPress('h');
+                break;
+            case kBack:  // Esc
+                if (onGame) app.keyPress(27);
+                break;
+            case kSound:  // M, also while the name box has the focus
+                app.setMuted(!app.choices().mute);
+                app.settle();
+                break;
+            case kSymbolsControl:  // S
+                app.setSymbols(!app.choices().symbols);
+                app.settle();
+                break;
+            default:
+                break;
+        }
+    });
+}
+
+// The ranking's address from the packed ranking.cfg, read as "Yes" reads it; empty: none.
+EMSCRIPTEN_KEEPALIVE const char* korvane_ranking_address() {
+    static std::string address;
+    address = korvane::RankingConfig::load(std::string(kAppDir) + "/ranking.cfg").address;
+    return address.c_str();
+}
 
 // The page's own face for what the atlas lacks has arrived: lines drawn before are drawn again.
 EMSCRIPTEN_KEEPALIVE void korvane_font_arrived() {
@@ -65,6 +140,7 @@ int main() {
         static Game the_game;
         game = &the_game;
         game->app.start();
+        game->platform.setPageState(pageState);
         game->platform.attach(game->app);
     } catch (const korvane::forms::FontError& e) {
         korvane_page_failed(e.what());
