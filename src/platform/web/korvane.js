@@ -82,13 +82,13 @@ mergeInto(LibraryManager.library, {
       }
       if (left > 0) { KV.restLater(left); return; }
       KV.asleep = true;
+      window.korvaneAudioNaps = (window.korvaneAudioNaps || 0) + 1;
       a.suspend().catch(function() {});
     },
     // Runs `start` on a running context: at once, or as soon as the sleeping one has woken.
     awake: function(start) {
       var a = KV.audio;
       if (a.state === 'running' && !KV.waking) { start(); return; }
-      if (!KV.asleep && !KV.waking) return;  // not yet allowed by a gesture: silent, as ever
       if (!KV.waking) {
         KV.waking = [];
         a.resume().then(function() {
@@ -273,10 +273,19 @@ mergeInto(LibraryManager.library, {
     var cue = KV.cues[UTF8ToString(alias)];
     var a = KV.audio;
     if (!cue || !cue.buffer || !a) return;
+    // Held by the browser until a gesture (not put to sleep here): silent, as ever.
+    if (a.state !== 'running' && !KV.asleep && !KV.waking) return;
     var token = {};
     cue.wanted = token;
+    // How many cues were asked for and started, and the longest wait for a sleeping context to
+    // wake (the end-to-end test and tools/web-budget.mjs read it).
+    var stats = window.korvaneCueStats || (window.korvaneCueStats = {asked: 0, started: 0, late: 0});
+    var asked = performance.now();
+    stats.asked++;
     KV.awake(function() {
-      if (cue.wanted !== token) return;  // stopped, or played again, before the context woke
+      stats.late = Math.max(stats.late, performance.now() - asked);
+      if (cue.wanted !== token) { stats.asked--; return; }  // stopped, or played again, first
+      stats.started++;
       var t = a.currentTime;
       // One instance a cue: the running one fades out over 4 ms while the new one starts.
       if (cue.source) {
