@@ -27,7 +27,8 @@ for (const f of ['index.html', 'data.js', 'korvane.js', 'korvane.wasm', 'korvane
 const glyphs = path.join(web, '.cmake', 'glyphs.bin');
 if (fs.existsSync(glyphs))
   console.log(`    of which the glyph atlas (the fixed texts' font) ${kb(zlib.gzipSync(fs.readFileSync(glyphs), { level: 9 }).length)}`);
-console.log(`  total          ${kb(total)} (${(total / 1e6).toFixed(2)} MB)`);
+console.log(`  total          ${kb(total)} (${(total / 1e6).toFixed(2)} MB; the budget is 600 KB: ` +
+  `${total <= 600e3 ? 'within' : 'over'})`);
 console.log('after it: ' + ['oto.js', 'oto.data'].map((f) => `${f} ${kb(gz(f))}`).join(', ') +
   `; name-face.woff2 ${kb(fs.statSync(path.join(web, 'name-face.woff2')).size)} (only once the name box is used)`);
 

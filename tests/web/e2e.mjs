@@ -569,7 +569,10 @@ if (fs.existsSync(rankingServer)) {
     const m = await (await fetch(link.href)).json();
     return m.icons.map((i) => i.sizes).join(' ');
   });
-  check(manifest === '192x192 512x512', `the manifest names icons of ${manifest}`);
+  const icons = await page.evaluate(async () => Promise.all(['favicon.ico', 'icon-192.png', 'icon-512.png']
+    .map(async (f) => (await fetch(f)).status)));
+  check(manifest === '192x192 512x512' && icons.join() === '200,200,200',
+    `the manifest names icons of ${manifest}; the favicon and the icons answer ${icons.join(' ')}`);
   await page.evaluate(() => navigator.serviceWorker.ready);
   await context.setOffline(true);
   await page.reload();
