@@ -68,7 +68,7 @@ int pageState() {
     if (app.choices().mute) state |= kMuted;
     if (app.choices().symbols) state |= kSymbols;
     korvane::FrmGame* g = app.game();
-    if (g && app.visibleWindow() == korvane::kGameWindow) {
+    if (g && app.visibleForm() == g) {
         state |= kGameShown;
         if (app.module().GameMode == 1) state |= kStageGame;
         if (g->Frame1->Visible()) state |= kExitDialog;
@@ -91,7 +91,7 @@ EMSCRIPTEN_KEEPALIVE void korvane_control(int which) {
     korvane::App& app = game->app;
     game->platform.control([&] {
         korvane::FrmGame* g = app.game();
-        const bool onGame = g && app.visibleWindow() == korvane::kGameWindow;
+        const bool onGame = g && app.visibleForm() == g;
         switch (which) {
             case kPause:  // the right button on the board
                 if (onGame) {
