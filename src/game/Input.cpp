@@ -28,7 +28,7 @@ void FrmGame::picSurface_MouseDown(int Button, int X, int Y) {
         Dragging = -1;
         // A slide is a move once the tile has left its cell.
         if (m.GameMode == 1) pickedUp_ = PositionNow();
-        app_.playCue("Toru");
+        app_.sound().play(Cue::Toru);
         return;
     }
     // The drag follows DragCol and DragRow, which now name a cell without a tile: a tile held
@@ -70,7 +70,7 @@ void FrmGame::picSurface_MouseMove(int X, int Y) {
 }
 
 void FrmGame::picSurface_MouseUp() {
-    if (Dragging) app_.playCue("Oku");
+    if (Dragging) app_.sound().play(Cue::Oku);
     Dragging = 0;
     pickedUp_.reset();
 }

@@ -48,7 +48,7 @@ void FrmGame::LoadStage() {
     picScore->Refresh();
     picScore->setVisible(true);
     tmrAni->setEnabled(true);
-    app_.playCue("Load");
+    app_.sound().play(Cue::Load);
 }
 
 void FrmGame::DrawStrikeStrip() {

@@ -57,8 +57,10 @@ int main(int argc, char** argv) {
         std::istringstream words(first.substr(2));
         std::vector<std::string> args{std::istream_iterator<std::string>(words), {}};
         std::string error;
+        // Where the game keeps between runs is the command line's to say, never a script's.
         if (korvane::parseOptions(korvane::Program::Driver, args, false, options, error) !=
-            korvane::Parsed::Run) {
+                korvane::Parsed::Run ||
+            options.keep) {
             std::cerr << "line 1: the options are --app-dir DIR, --seed N, --symbols, --mute "
                          "and --calm-title\n";
             return 2;
@@ -66,6 +68,7 @@ int main(int argc, char** argv) {
     }
     if (given.appDir) options.appDir = given.appDir;
     if (given.seed) options.seed = given.seed;
+    if (given.keep) options.keep = given.keep;
     // A choice made on the command line, in the environment or on the script's first line holds.
     options.choices.symbols = options.choices.symbols || given.choices.symbols;
     options.choices.mute = options.choices.mute || given.choices.mute;
@@ -75,7 +78,7 @@ int main(int argc, char** argv) {
     try {
         korvane::AppOptions app{options.appDir.value_or(exeFolder()), options.seed};
         app.choices = options.choices;
-        korvane::Driver driver(app);
+        korvane::Driver driver(app, false, options.keep.value_or(""));
         return driver.run(script, std::cout, std::cerr);
     } catch (const korvane::forms::FontError& e) {
         std::cerr << "korvane-sim: " << e.what() << "\n";

@@ -7,28 +7,30 @@
 #include <optional>
 #include <string>
 
-#include "app/App.h"
 #include "config/RankingConfig.h"
 #include "forms/Keys.h"
 #include "forms/Text.h"
 #include "game/FrmGame.h"
 #include "platform/web/WebPlatform.h"
+#include "program/ProgramApp.h"
+#include "title/FrmTitle.h"
 
 // The page's side (korvane.js): the `seed` of the page's address into `out`, cut to `size`
 // bytes with its end; returns the bytes the whole of it takes with its end, 0 if there is none.
 extern "C" int korvane_page_seed(char* out, int size);
+// The same for `stage`.
+extern "C" int korvane_page_stage(char* out, int size);
 
 namespace {
 
 // The program folder as the page's data package lays it out.
 constexpr const char* kAppDir = "/korvane";
 
-// `?seed=N` in the page's address: the number every game window seeds its random blocks with,
-// as korvane-sim's --seed, so that a test (or a bug report) can replay one game. Without it the
-// game seeds with the clock, as on the desktop.
-std::optional<uint32_t> seedFromAddress() {
+// A whole number from the page's address (`name`, read by `get`), or nothing: none there, or
+// not a whole number that fits (a warning in the browser's console).
+std::optional<uint32_t> numberFromAddress(const char* name, int (*get)(char*, int)) {
     char text[32];
-    const int length = korvane_page_seed(text, sizeof text);
+    const int length = get(text, sizeof text);
     if (length == 0) return std::nullopt;
     // Longer than the buffer is longer than any such number: let the check below refuse it.
     const std::string s =
@@ -37,17 +39,23 @@ std::optional<uint32_t> seedFromAddress() {
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     if (s.empty() || ec != std::errc() || end != s.data() + s.size()) {
         emscripten_log(EM_LOG_WARN,
-                       "korvane: seed=%s is no whole number from 0 to 4294967295, the clock "
-                       "seeds the game",
+                       "korvane: %s=%s is no whole number from 0 to 4294967295, ignored", name,
                        s.c_str());
         return std::nullopt;
     }
     return v;
 }
 
+// `?seed=N` in the page's address: the number every game window seeds its random blocks with,
+// as korvane-sim's --seed, so that a test (or a bug report) can replay one game. Without it the
+// game seeds with the clock, as on the desktop.
+std::optional<uint32_t> seedFromAddress() {
+    return numberFromAddress("seed", korvane_page_seed);
+}
+
 struct Game {
     korvane::WebPlatform platform;
-    korvane::App app{platform, korvane::AppOptions{kAppDir, seedFromAddress()}};
+    korvane::ProgramApp app{platform, korvane::AppOptions{kAppDir, seedFromAddress()}};
 };
 
 Game* game = nullptr;
@@ -63,7 +71,7 @@ enum PageState {
 };
 
 int pageState() {
-    korvane::App& app = game->app;
+    korvane::ProgramApp& app = game->app;
     int state = 0;
     if (app.choices().mute) state |= kMuted;
     if (app.choices().symbols) state |= kSymbols;
@@ -77,6 +85,25 @@ int pageState() {
     return state;
 }
 
+// `?stage=N` in the page's address: the stage menu opens at stage N, as the title's click and
+// "B mode" open it. A stage that is not there is ignored (with a warning in the console).
+void openAtStage() {
+    const auto wanted = numberFromAddress("stage", korvane_page_stage);
+    if (!wanted) return;
+    korvane::ProgramApp& app = game->app;
+    korvane::Module1& m = app.module();
+    if (*wanted >= static_cast<uint32_t>(m.StageCount)) {
+        emscripten_log(EM_LOG_WARN, "korvane: stage=%u: there is no such stage, ignored",
+                       static_cast<unsigned>(*wanted));
+        return;
+    }
+    m.StageNo = static_cast<int16_t>(*wanted);
+    korvane::FrmTitle& title = app.title();
+    title.picTitle_Click(0);
+    title.Label1_Click(1);
+    app.settle();
+}
+
 // The page's controls, in the order of the bar.
 enum Control { kPause, kUndo, kHint, kBack, kSound, kSymbolsControl };
 
@@ -88,7 +115,7 @@ void korvane_page_failed(const char* why);
 // A control of the page's bar: exactly what its key or button does on the desktop.
 EMSCRIPTEN_KEEPALIVE void korvane_control(int which) {
     if (!game) return;
-    korvane::App& app = game->app;
+    korvane::ProgramApp& app = game->app;
     game->platform.control([&] {
         korvane::FrmGame* g = app.game();
         const bool onGame = g && app.visibleForm() == g;
@@ -140,6 +167,7 @@ int main() {
         static Game the_game;
         game = &the_game;
         game->app.start();
+        openAtStage();
         game->platform.setPageState(pageState);
         game->platform.attach(game->app);
     } catch (const korvane::forms::FontError& e) {

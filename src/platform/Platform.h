@@ -51,6 +51,12 @@ class Platform {
 
     // Hands an address to the desktop's browser; never through a shell, never waiting.
     virtual void openUrl(const std::string& url) = 0;
+
+    // What the game remembers between runs, as the short text it last kept; empty when
+    // nothing is kept or it cannot be read. An edge that keeps nothing leaves both alone.
+    virtual std::string readKept() { return {}; }
+    // Keeps `text` for the next run, whole or not at all; a failure is silent.
+    virtual void writeKept(const std::string& text) { (void)text; }
 };
 
 }  // namespace korvane

@@ -73,9 +73,11 @@ FrmTitle::FrmTitle(App& app) : Form(app.text(), app.timers(), "frmTitle"), app_(
 
 void FrmTitle::Form_Load() {
     Module1& m = app_.module();
-    app_.openCues();
+    app_.sound().open();
     m.StageCount = countStageFiles(app_.GetAppPath() + "stage");
-    m.StageNo = 0;
+    // The picker opens at the stage reached in an earlier run, if that stage is still there.
+    const int reached = app_.keep().kept().stage;
+    m.StageNo = static_cast<int16_t>(reached < m.StageCount ? reached : 0);
     app_.PlaceForm(*this);
     for (forms::PictureBox* p : {picTitle[0], picTitle[1], picSelect}) {
         p->Move(0, 0);
@@ -113,7 +115,7 @@ void FrmTitle::CalmFlash(forms::Picture& lit, const forms::Picture& dark) {
 }
 
 void FrmTitle::Form_Unload() {
-    app_.closeCues();
+    app_.sound().close();
 }
 
 void FrmTitle::tmrKirikae_Timer() {
@@ -121,7 +123,7 @@ void FrmTitle::tmrKirikae_Timer() {
     if (r >= 2) {
         picTitle[1]->setVisible(false);
     } else {
-        app_.playCue("Title");
+        app_.sound().play(Cue::Title);
         picTitle[1]->setVisible(true);
     }
 }
@@ -174,14 +176,14 @@ void FrmTitle::Label1_Click(int index) {
         switch (index) {
             case 0:
                 m.GameMode = 0;
-                app_.startGame();
+                app_.openWindow("game");
                 break;
             case 1:
                 m.GameMode = 1;
                 ShowStageMenu();
                 break;
             case 2:
-                app_.unloadTitle();
+                app_.unload(*this);
                 break;
             default:
                 break;
@@ -199,7 +201,7 @@ void FrmTitle::Label1_Click(int index) {
             ShowModeMenu();
             break;
         case 3:
-            app_.startGame();
+            app_.openWindow("game");
             break;
         default:
             break;

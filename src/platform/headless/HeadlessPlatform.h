@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/keep/KeepFile.h"
 
 namespace korvane {
 
@@ -40,6 +41,11 @@ class HeadlessPlatform : public Platform {
     void closeCue(const std::string& alias) override;
     void openUrl(const std::string& url) override { urls_.push_back(url); }
 
+    // Nothing is kept between runs unless a file is named for it.
+    void keepIn(std::string path) { keep_path_ = std::move(path); }
+    std::string readKept() override { return readKeepFile(keep_path_); }
+    void writeKept(const std::string& text) override { writeKeepFile(keep_path_, text); }
+
     const std::map<int, Window>& windows() const { return windows_; }
     int presents() const { return presents_; }
     // Every rectangle handed over by present, in order; tests clear it to count afresh.
@@ -51,6 +57,7 @@ class HeadlessPlatform : public Platform {
     std::vector<std::string> takeUrls();
 
   private:
+    std::string keep_path_;
     int64_t clock_ = 0;
     std::map<int, Window> windows_;
     int presents_ = 0;
