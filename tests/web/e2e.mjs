@@ -123,8 +123,8 @@ async function open(width, height, init, address = base, clock = false, device =
 }
 
 // Pixels of the canvas (at 1x, its own 640x480) that differ from a PNG.
-async function differing(page, b64) {
-  return page.evaluate(async (data) => {
+async function differing(page, b64, rect = [0, 0, 640, 480]) {
+  return page.evaluate(async ([data, [rx, ry, rw, rh]]) => {
     const img = new Image();
     img.src = 'data:image/png;base64,' + data;
     await img.decode();
@@ -132,13 +132,13 @@ async function differing(page, b64) {
     c.width = 640; c.height = 480;
     const x = c.getContext('2d');
     x.drawImage(img, 0, 0);
-    const want = x.getImageData(0, 0, 640, 480).data;
-    const got = document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 480).data;
+    const want = x.getImageData(rx, ry, rw, rh).data;
+    const got = document.getElementById('screen').getContext('2d').getImageData(rx, ry, rw, rh).data;
     let n = 0;
     for (let i = 0; i < want.length; i += 4)
       if (want[i] !== got[i] || want[i + 1] !== got[i + 1] || want[i + 2] !== got[i + 2]) n++;
     return n;
-  }, b64);
+  }, [b64, rect]);
 }
 const share = [];
 async function compare(page, candidates, what) {
@@ -506,6 +506,73 @@ for (const [what, w, h, device] of devices) {
   }
   await fits(page, 'an upright phone, back on the stage menu');
   await context.close();
+}
+
+// ---- it remembers: the stage reached across a reload; a kept value that is not the game's is
+// nothing kept; ?stage=N opens the stage menu at stage N ----
+{
+  // korvane-sim's stage menu at stages 2 and 3 (the number, where the pointer's place does not
+  // matter).
+  const { dir } = simulate(`wait 1200
+click 320 240
+click 335 310
+click 478 215
+click 478 215
+shot @DIR@/stage2.png
+click 478 215
+shot @DIR@/stage3.png
+`, 0);
+  const number = [270, 170, 100, 45];
+  const stageMenuShows = async (page, b64, what) => {
+    const n = await differing(page, b64, number);
+    check(n === 0, `${what}: the stage number is ${n === 0 ? 'the same' : `not the same (${n} pixels)`} as korvane-sim's`);
+  };
+  // ?stage=2, Start, stage 2 cleared by its recorded solution: stage 3 is reached.
+  const { context, page } = await open(800, 600, null, `${base}?stage=2`);
+  await stageMenuShows(page, png(dir, 'stage2.png'), '?stage=2 opens the stage menu at once');
+  await click(page, 290, 290);
+  await wait(1200);
+  const slide = async () => {
+    await page.mouse.move(80 + 230.5, 60 + 330.5);
+    await page.mouse.down();
+    for (const [x, y] of [[260, 330], [290, 330], [320, 330], [350, 330], [350, 300], [350, 270], [350, 240]])
+      await page.mouse.move(80 + x + 0.5, 60 + y + 0.5);
+    await page.mouse.up();
+    await wait(300);
+  };
+  // Ctrl+Z takes the slide back, as on the desktop.
+  const board = () => page.evaluate(() => Array.from(
+    document.getElementById('screen').getContext('2d').getImageData(185, 105, 270, 270).data).join());
+  const before = await board();
+  await slide();
+  const slid = await board();
+  await page.keyboard.press('Control+z');
+  await wait(300);
+  check(slid !== before && (await board()) === before, 'Ctrl+Z takes a slide back');
+  await slide();
+  await click(page, 320, 80);
+  await wait(3000);
+  await page.goto(base);
+  await page.waitForFunction(() => window.korvaneFirstFrameAt !== undefined, null, { timeout: 20000 });
+  await wait(1200);
+  await click(page, 320, 240);
+  await click(page, 335, 310);
+  await wait(100);
+  await stageMenuShows(page, png(dir, 'stage3.png'), 'stage 3 reached, a reload: the stage menu');
+  await context.close();
+  for (const [what, value] of [['garbage', 'stage=3\nsound=off\n\u0000garbage'],
+    ['1 MB', 'stage=3\nsound=off\n' + '#'.repeat(1 << 20)]]) {
+    const { context, page } = await open(800, 600,
+      `try { localStorage.setItem('korvane.keep', ${JSON.stringify(value)}); } catch (e) {}`);
+    await wait(1200);
+    await click(page, 320, 240);
+    await click(page, 335, 310);
+    await wait(100);
+    const sound = await page.evaluate(() => document.getElementById('c-sound').getAttribute('aria-pressed'));
+    const n = await differing(page, png(runs[0], 'stage.png'));
+    check(n <= 64 && sound === 'true', `a kept value of ${what}: the game starts as new (stage menu ${n} pixels off, sound ${sound === 'true' ? 'on' : 'off'})`);
+    await context.close();
+  }
 }
 
 // ---- the ranking from the page: served by korvane-ranking --web, "Yes" goes to that server ----
