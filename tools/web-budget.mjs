@@ -1,8 +1,9 @@
 // node tools/web-budget.mjs [BUILD_WEB]: what the browser game costs. Prints the gzip size of
 // each file fetched before the first picture and after it, the time from navigation to the
 // first picture (median of 10 loads in headless Chromium on loopback), and the tab's CPU share
-// (Chromium's own main-thread task time, over 30 s) on the still mode menu, a still stage
-// board and the running endless game. Needs tests/web/install.sh once (playwright-core).
+// on the still mode menu, a still stage board and the running endless game, over 30 s: the
+// renderer's and the audio service's processes together from /proc, and Chromium's own
+// main-thread task time. Needs tests/web/install.sh once (playwright-core).
 import fs from 'node:fs';
 import http from 'node:http';
 import { createRequire } from 'node:module';
@@ -26,9 +27,10 @@ for (const f of ['index.html', 'data.js', 'korvane.js', 'korvane.wasm', 'korvane
 const glyphs = path.join(web, '.cmake', 'glyphs.bin');
 if (fs.existsSync(glyphs))
   console.log(`    of which the glyph atlas (the fixed texts' font) ${kb(zlib.gzipSync(fs.readFileSync(glyphs), { level: 9 }).length)}`);
-console.log(`  total          ${kb(total)} (${(total / 1e6).toFixed(2)} MB)`);
-console.log('after it: ' + ['oto.js', 'oto.data', 'ipagp.ttf'].map((f) => `${f} ${kb(gz(f))}`).join(', ') +
-  ' (the font only once the name box is used)');
+console.log(`  total          ${kb(total)} (${(total / 1e6).toFixed(2)} MB; the budget is 600 KB: ` +
+  `${total <= 600e3 ? 'within' : 'over'})`);
+console.log('after it: ' + ['oto.js', 'oto.data'].map((f) => `${f} ${kb(gz(f))}`).join(', ') +
+  `; name-face.woff2 ${kb(fs.statSync(path.join(web, 'name-face.woff2')).size)} (only once the name box is used)`);
 
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
 const server = http.createServer((req, res) => {
@@ -45,6 +47,29 @@ const browser = await chromium.launch({
   args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync'],
 });
+
+// CPU seconds so far of the browser's renderers and its audio service, from /proc.
+function chromiumCpu(root) {
+  const hz = 100;  // USER_HZ on Linux
+  const children = new Map();
+  for (const pid of fs.readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      children.set(Number(pid), { ppid: Number(f[1]), ticks: Number(f[11]) + Number(f[12]) });
+    } catch (e) { /* gone */ }
+  }
+  let total = 0;
+  for (const [pid, p] of children) {
+    let up = p.ppid;
+    while (up && up !== root && children.has(up)) up = children.get(up).ppid;
+    if (up !== root) continue;
+    let cmd = '';
+    try { cmd = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8'); } catch (e) { continue; }
+    if (/--type=renderer/.test(cmd) || /audio\.mojom\.AudioService/.test(cmd)) total += p.ticks / hz;
+  }
+  return total;
+}
 
 const firsts = [];
 for (let i = 0; i < 10; i++) {
@@ -73,10 +98,13 @@ async function cpu(what, setup) {
   await cdp.send('Performance.enable');
   const task = async () => (await cdp.send('Performance.getMetrics')).metrics
     .find((m) => m.name === 'TaskDuration').value;
-  const t0 = await task();
+  const root = process.pid;  // the browser is this process's child
+  const t0 = await task(), c0 = root ? chromiumCpu(root) : 0;
   await wait(30000);
   const share = (await task() - t0) / 30 * 100;
-  console.log(`CPU, ${what}: ${share.toFixed(2)} % of a core`);
+  const procs = root ? (chromiumCpu(root) - c0) / 30 * 100 : NaN;
+  console.log(`CPU, ${what}: renderer and audio ${procs.toFixed(2)} % of a core (/proc), ` +
+    `main-thread tasks ${share.toFixed(2)} %`);
   await context.close();
 }
 await cpu('the still mode menu', async (click) => { await wait(1200); await click(320, 240); });

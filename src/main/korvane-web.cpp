@@ -7,25 +7,30 @@
 #include <optional>
 #include <string>
 
+#include "config/RankingConfig.h"
+#include "forms/Keys.h"
 #include "forms/Text.h"
+#include "game/FrmGame.h"
 #include "platform/web/WebPlatform.h"
 #include "program/ProgramApp.h"
+#include "title/FrmTitle.h"
 
 // The page's side (korvane.js): the `seed` of the page's address into `out`, cut to `size`
 // bytes with its end; returns the bytes the whole of it takes with its end, 0 if there is none.
 extern "C" int korvane_page_seed(char* out, int size);
+// The same for `stage`.
+extern "C" int korvane_page_stage(char* out, int size);
 
 namespace {
 
 // The program folder as the page's data package lays it out.
 constexpr const char* kAppDir = "/korvane";
 
-// `?seed=N` in the page's address: the number every game window seeds its random blocks with,
-// as korvane-sim's --seed, so that a test (or a bug report) can replay one game. Without it the
-// game seeds with the clock, as on the desktop.
-std::optional<uint32_t> seedFromAddress() {
+// A whole number from the page's address (`name`, read by `get`), or nothing: none there, or
+// not a whole number that fits (a warning in the browser's console).
+std::optional<uint32_t> numberFromAddress(const char* name, int (*get)(char*, int)) {
     char text[32];
-    const int length = korvane_page_seed(text, sizeof text);
+    const int length = get(text, sizeof text);
     if (length == 0) return std::nullopt;
     // Longer than the buffer is longer than any such number: let the check below refuse it.
     const std::string s =
@@ -34,12 +39,18 @@ std::optional<uint32_t> seedFromAddress() {
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     if (s.empty() || ec != std::errc() || end != s.data() + s.size()) {
         emscripten_log(EM_LOG_WARN,
-                       "korvane: seed=%s is no whole number from 0 to 4294967295, the clock "
-                       "seeds the game",
+                       "korvane: %s=%s is no whole number from 0 to 4294967295, ignored", name,
                        s.c_str());
         return std::nullopt;
     }
     return v;
+}
+
+// `?seed=N` in the page's address: the number every game window seeds its random blocks with,
+// as korvane-sim's --seed, so that a test (or a bug report) can replay one game. Without it the
+// game seeds with the clock, as on the desktop.
+std::optional<uint32_t> seedFromAddress() {
+    return numberFromAddress("seed", korvane_page_seed);
 }
 
 struct Game {
@@ -49,10 +60,101 @@ struct Game {
 
 Game* game = nullptr;
 
+// What the page's control bar shows: each control only where it does something.
+enum PageState {
+    kGameShown = 1,   // the game window is the visible one
+    kStageGame = 2,   // ... in the stage game (Undo, Hint)
+    kExitDialog = 4,  // ... with the exit dialog up (Pause has nothing more to do)
+    kNameDialog = 8,  // ... with the endless game's name dialog up
+    kMuted = 16,
+    kSymbols = 32,
+};
+
+int pageState() {
+    korvane::ProgramApp& app = game->app;
+    int state = 0;
+    if (app.choices().mute) state |= kMuted;
+    if (app.choices().symbols) state |= kSymbols;
+    korvane::FrmGame* g = app.game();
+    if (g && app.visibleForm() == g) {
+        state |= kGameShown;
+        if (app.module().GameMode == 1) state |= kStageGame;
+        if (g->Frame1->Visible()) state |= kExitDialog;
+        if (g->Frame2->Visible()) state |= kNameDialog;
+    }
+    return state;
+}
+
+// `?stage=N` in the page's address: the stage menu opens at stage N, as the title's click and
+// "B mode" open it. A stage that is not there is ignored (with a warning in the console).
+void openAtStage() {
+    const auto wanted = numberFromAddress("stage", korvane_page_stage);
+    if (!wanted) return;
+    korvane::ProgramApp& app = game->app;
+    korvane::Module1& m = app.module();
+    if (*wanted >= static_cast<uint32_t>(m.StageCount)) {
+        emscripten_log(EM_LOG_WARN, "korvane: stage=%u: there is no such stage, ignored",
+                       static_cast<unsigned>(*wanted));
+        return;
+    }
+    m.StageNo = static_cast<int16_t>(*wanted);
+    korvane::FrmTitle& title = app.title();
+    title.picTitle_Click(0);
+    title.Label1_Click(1);
+    app.settle();
+}
+
+// The page's controls, in the order of the bar.
+enum Control { kPause, kUndo, kHint, kBack, kSound, kSymbolsControl };
+
 }  // namespace
 
 extern "C" {
 void korvane_page_failed(const char* why);
+
+// A control of the page's bar: exactly what its key or button does on the desktop.
+EMSCRIPTEN_KEEPALIVE void korvane_control(int which) {
+    if (!game) return;
+    korvane::ProgramApp& app = game->app;
+    game->platform.control([&] {
+        korvane::FrmGame* g = app.game();
+        const bool onGame = g && app.visibleForm() == g;
+        switch (which) {
+            case kPause:  // the right button on the board
+                if (onGame) {
+                    g->picSurface_MouseDown(korvane::forms::kRightButton, 0, 0);
+                    app.settle();
+                }
+                break;
+            case kUndo:  // Ctrl+Z
+                if (onGame) app.keyPress(26);
+                break;
+            case kHint:  // H
+                if (onGame && !g->focused()) app.keyPress('h');
+                break;
+            case kBack:  // Esc
+                if (onGame) app.keyPress(27);
+                break;
+            case kSound:  // M, also while the name box has the focus
+                app.setMuted(!app.choices().mute);
+                app.settle();
+                break;
+            case kSymbolsControl:  // S
+                app.setSymbols(!app.choices().symbols);
+                app.settle();
+                break;
+            default:
+                break;
+        }
+    });
+}
+
+// The ranking's address from the packed ranking.cfg, read as "Yes" reads it; empty: none.
+EMSCRIPTEN_KEEPALIVE const char* korvane_ranking_address() {
+    static std::string address;
+    address = korvane::RankingConfig::load(std::string(kAppDir) + "/ranking.cfg").address;
+    return address.c_str();
+}
 
 // The page's own face for what the atlas lacks has arrived: lines drawn before are drawn again.
 EMSCRIPTEN_KEEPALIVE void korvane_font_arrived() {
@@ -65,6 +167,8 @@ int main() {
         static Game the_game;
         game = &the_game;
         game->app.start();
+        openAtStage();
+        game->platform.setPageState(pageState);
         game->platform.attach(game->app);
     } catch (const korvane::forms::FontError& e) {
         korvane_page_failed(e.what());

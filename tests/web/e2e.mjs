@@ -1,7 +1,7 @@
 // The browser game end to end in headless Chromium: load build-web/ from a local server, play
 // through the menus and the first stage, and compare the canvas with korvane-sim's shots of the
 // same script. Usage: node e2e.mjs SOURCE_DIR BUILD_DIR (BUILD_DIR holds korvane-sim).
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -54,7 +54,8 @@ for (const f of fs.readdirSync(web))
   if (fs.statSync(path.join(web, f)).isFile()) fs.copyFileSync(path.join(web, f), path.join(testWeb, f));
 execFileSync('python3', ['/usr/share/emscripten/tools/file_packager.py', 'korvane.data',
   '--preload', `${app}/stage@/korvane/stage`, `${app}/ranking.cfg@/korvane/ranking.cfg`,
-  `${web}/.cmake/glyphs.bin@/font/glyphs.bin`, '--js-output=data.js'],
+  `${source}/teach@/korvane/teach`, `${web}/.cmake/glyphs.bin@/font/glyphs.bin`,
+  '--js-output=data.js'],
 { cwd: testWeb, stdio: 'pipe' });  // (its note on FORCE_FILESYSTEM, which the program has, is not shown)
 const testBase = await serve(testWeb);
 
@@ -105,8 +106,8 @@ const browser = await chromium.launch({
   // (playwright gives every launch a fresh profile folder of its own)
 });
 
-async function open(width, height, init, address = base, clock = false) {
-  const context = await browser.newContext({ viewport: { width, height } });
+async function open(width, height, init, address = base, clock = false, device = {}) {
+  const context = await browser.newContext({ viewport: { width, height }, ...device });
   const page = await context.newPage();
   page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
   if (init) await page.addInitScript(init);
@@ -122,8 +123,8 @@ async function open(width, height, init, address = base, clock = false) {
 }
 
 // Pixels of the canvas (at 1x, its own 640x480) that differ from a PNG.
-async function differing(page, b64) {
-  return page.evaluate(async (data) => {
+async function differing(page, b64, rect = [0, 0, 640, 480]) {
+  return page.evaluate(async ([data, [rx, ry, rw, rh]]) => {
     const img = new Image();
     img.src = 'data:image/png;base64,' + data;
     await img.decode();
@@ -131,13 +132,13 @@ async function differing(page, b64) {
     c.width = 640; c.height = 480;
     const x = c.getContext('2d');
     x.drawImage(img, 0, 0);
-    const want = x.getImageData(0, 0, 640, 480).data;
-    const got = document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 480).data;
+    const want = x.getImageData(rx, ry, rw, rh).data;
+    const got = document.getElementById('screen').getContext('2d').getImageData(rx, ry, rw, rh).data;
     let n = 0;
     for (let i = 0; i < want.length; i += 4)
       if (want[i] !== got[i] || want[i + 1] !== got[i + 1] || want[i + 2] !== got[i + 2]) n++;
     return n;
-  }, b64);
+  }, [b64, rect]);
 }
 const share = [];
 async function compare(page, candidates, what) {
@@ -200,7 +201,8 @@ async function still(page) {
 
 // ---- the pointer mapping: the last screen pixel of the orb's cell at (6, 5) recolours it ----
 for (const k of [1, 2, 3]) {
-  const { context, page } = await open(640 * k + 20, 480 * k + 20);
+  // (the bar of controls needs 52 pixels beside the game)
+  const { context, page } = await open(640 * k + 20, 480 * k + 120);
   await wait(1200);
   await click(page, 320, 240, k);
   await click(page, 335, 310, k);
@@ -243,6 +245,12 @@ for (const k of [1, 2, 3]) {
   // The sounds' package came after the first picture, and the first click started the audio.
   const cues = await page.evaluate(() => window.__cues);
   check(cues > 0, `the A mode: ${cues} cues started`);
+  // Idle means idle: the context sleeps after a second of silence and wakes for the next cue,
+  // which starts within 20 ms of being asked for; none is lost.
+  const [stats, naps] = await page.evaluate(() => [window.korvaneCueStats, window.korvaneAudioNaps || 0]);
+  check(naps > 0 && stats && stats.asked === stats.started && stats.late <= 20,
+    `the A mode: the audio slept ${naps} times between cues; ${stats && stats.started} of ` +
+    `${stats && stats.asked} cues started, the latest ${stats && stats.late.toFixed(1)} ms after it was asked for`);
   await context.close();
 }
 
@@ -363,6 +371,303 @@ state BlockCount
   await click(page, 320, 240);
   await wait(100);
   await compare(page, runs.map((d) => png(d, 'mode.png')), 'the mode menu without audio');
+  await context.close();
+}
+
+
+// ---- every screen fits: phones, a tablet, a desktop window ----
+// The game's pixels (the canvas, or on an upright phone the board's view and the strips above
+// and below it) lie inside the viewport, no control covers them or leaves the screen, each is at
+// least 44 CSS pixels, and a tap on the last device pixel of the orb's cell (4, 4) of stage 0
+// recolours it.
+const rectOf = (page, sel) => page.evaluate((q) => {
+  const e = document.querySelector(q);
+  if (!e || e.hidden || e.offsetParent === null) return null;
+  const r = e.getBoundingClientRect();
+  return { l: r.left, t: r.top, r: r.right, b: r.bottom };
+}, sel);
+const overlap = (a, b) => a.l < b.r && b.l < a.r && a.t < b.b && b.t < a.b;
+async function gameRects(page) {
+  const out = [];
+  for (const sel of ['#view', '#strip-top', '#strip-bottom']) {
+    const r = await rectOf(page, sel);
+    if (r) out.push(r);
+  }
+  return out;
+}
+async function fits(page, what) {
+  const [vw, vh] = await page.evaluate(() => [innerWidth, innerHeight]);
+  const game = await gameRects(page);
+  const inside = game.every((r) => r.l >= 0 && r.t >= 0 && r.r <= vw + 1e-6 && r.b <= vh + 1e-6);
+  const ids = await page.evaluate(() => Array.from(document.querySelectorAll('#bar button'))
+    .filter((b) => !b.hidden).map((b) => b.id));
+  const problems = [];
+  for (const id of ids) {
+    const r = await rectOf(page, `#${id}`);
+    if (r.r - r.l < 44 || r.b - r.t < 44) problems.push(`${id} is ${r.r - r.l}x${r.b - r.t}`);
+    if (r.l < 0 || r.t < 0 || r.r > vw || r.b > vh) problems.push(`${id} leaves the screen`);
+    if (game.some((g) => overlap(g, r))) problems.push(`${id} covers the game`);
+  }
+  check(inside && problems.length === 0,
+    `${what}: the game inside ${vw}x${vh} (${game.map((r) => `${r.l},${r.t}-${r.r},${r.b}`).join(' ')}), ` +
+    `controls ${ids.join(' ')} ${problems.join(', ') || 'clear of it'}`);
+}
+// A press at game pixel (x, y) (fractions allowed), by touch or by the mouse.
+async function press(page, x, y, touch) {
+  const [l, t, c] = await page.evaluate(() => {
+    const b = document.getElementById('screen').getBoundingClientRect();
+    return [b.left, b.top, b.width / 640];
+  });
+  if (touch) await page.touchscreen.tap(l + x * c, t + y * c);
+  else await page.mouse.click(l + x * c, t + y * c);
+}
+const devices = [
+  ['a phone upright', 390, 844, { deviceScaleFactor: 3, hasTouch: true, isMobile: true }],
+  ['a phone on its side', 844, 390, { deviceScaleFactor: 3, hasTouch: true, isMobile: true }],
+  ['a tablet', 1024, 768, { deviceScaleFactor: 2, hasTouch: true, isMobile: true }],
+  ['a desktop window', 1400, 1000, { deviceScaleFactor: 1 }],
+];
+for (const [what, w, h, device] of devices) {
+  const touch = !!device.hasTouch;
+  const { context, page } = await open(w, h, null, base, false, device);
+  await wait(1300);
+  await fits(page, `${what}, the title`);
+  await press(page, 320.5, 240.5, touch);
+  await press(page, 335.5, 310.5, touch);
+  await wait(200);
+  await fits(page, `${what}, the stage menu`);
+  await press(page, 290.5, 290.5, touch);
+  await wait(1500);
+  await still(page);
+  await fits(page, `${what}, stage 0`);
+  const dpr = device.deviceScaleFactor;
+  const c = await page.evaluate(() => document.getElementById('screen').getBoundingClientRect().width / 640);
+  if (w === 390) check(30 * c >= 30, `${what}: a cell is ${30 * c} CSS pixels`);
+  if (w === 1024) check(c * dpr === 3, `${what}: ${c * dpr} device pixels per game pixel`);
+  const cell = () => page.evaluate(() => Array.from(
+    document.getElementById('screen').getContext('2d').getImageData(305, 225, 30, 30).data).join());
+  const before = await cell();
+  // The middle of the cell's last device pixel.
+  const last = (p) => p + 30 - 0.5 / (c * dpr);
+  await press(page, last(305), last(225), touch);
+  await wait(300);
+  check((await cell()) !== before, `${what}: a ${touch ? 'tap' : 'click'} on the cell's last device pixel recolours the orb`);
+  await context.close();
+}
+
+// ---- by touch alone on an upright phone: stage 2 with Hint, Undo, Pause, Back ----
+// The page's clock in the test's hand, so that korvane-sim's script plays the same game.
+{
+  const slide = [['down', 230, 330], ['move', 260, 330], ['move', 290, 330], ['move', 320, 330],
+    ['move', 350, 330], ['move', 350, 300], ['move', 350, 270], ['move', 350, 240], ['up', 350, 240]];
+  // What the page does, and what korvane-sim does for it (the controls are their keys).
+  const steps = [['wait', 1200], ['tap', 320, 240], ['tap', 335, 310], ['tap', 478, 215],
+    ['tap', 478, 215], ['tap', 290, 290], ['wait', 700],
+    ['control', 'c-hint', 'key 104'], ['wait', 300], ['shot', 'the hint of stage 2, with its teaching line'],
+    ...slide, ['wait', 100], ['control', 'c-undo', 'key 26'], ['shot', 'Undo takes the slide back'],
+    ['control', 'c-pause', 'click 320 240 2'], ['shot', 'Pause: the exit dialog'],
+    ['tap', 305, 230], ['shot', 'No: back to the board'],
+    ['control', 'c-pause', 'click 320 240 2'], ['tap', 310, 294], ['wait', 700], ['shot', 'Reset: stage 2 again'],
+    ...slide, ['tap', 320, 80], ['wait', 3000], ['shot', 'stage 2 cleared: stage 3'],
+    ['control', 'c-back', 'key 27'], ['wait', 100], ['shot', 'Back: the stage menu']];
+  let script = '', shots = 0;
+  for (const [kind, a, b] of steps) {
+    if (kind === 'wait') script += `wait ${a}\n`;
+    else if (kind === 'tap') script += `click ${a} ${b}\n`;
+    else if (kind === 'control') script += `${b}\n`;
+    else if (kind === 'shot') script += `shot @DIR@/touch${shots++}.png\n`;
+    else script += `${kind} ${a} ${b}\n`;
+  }
+  const { dir } = simulate(script, 5);
+  const { context, page } = await open(390, 844, null, `${base}?seed=5`, true, devices[0][3]);
+  await page.clock.pauseAt(await page.evaluate(() => Date.now()) + 1000);
+  const cdp = await context.newCDPSession(page);
+  const at = async (x, y) => {
+    const [l, t, c] = await page.evaluate(() => {
+      const r = document.getElementById('screen').getBoundingClientRect();
+      return [r.left, r.top, r.width / 640];
+    });
+    return { x: l + (x + 0.5) * c, y: t + (y + 0.5) * c };
+  };
+  const touchTypes = { down: 'touchStart', move: 'touchMove', up: 'touchEnd' };
+  shots = 0;
+  for (const [kind, a, b] of steps) {
+    if (kind === 'wait') await page.clock.runFor(a);
+    else if (kind === 'tap') { const p = await at(a, b); await page.touchscreen.tap(p.x, p.y); }
+    else if (kind === 'control') { const r = await rectOf(page, `#${a}`);
+      check(r !== null, `the ${a} control is there`);
+      if (r) await page.touchscreen.tap((r.l + r.r) / 2, (r.t + r.b) / 2); }
+    else if (kind === 'shot') await compare(page, [png(dir, `touch${shots++}.png`)], `by touch: ${a}`);
+    else {
+      const p = await at(a, b);
+      await cdp.send('Input.dispatchTouchEvent', { type: touchTypes[kind],
+        touchPoints: kind === 'up' ? [] : [{ x: p.x, y: p.y }] });
+    }
+  }
+  await fits(page, 'an upright phone, back on the stage menu');
+  await context.close();
+}
+
+// ---- it remembers: the stage reached across a reload; a kept value that is not the game's is
+// nothing kept; ?stage=N opens the stage menu at stage N ----
+{
+  // korvane-sim's stage menu at stages 2 and 3 (the number, where the pointer's place does not
+  // matter).
+  const { dir } = simulate(`wait 1200
+click 320 240
+click 335 310
+click 478 215
+click 478 215
+shot @DIR@/stage2.png
+click 478 215
+shot @DIR@/stage3.png
+`, 0);
+  const number = [270, 170, 100, 45];
+  const stageMenuShows = async (page, b64, what) => {
+    const n = await differing(page, b64, number);
+    check(n === 0, `${what}: the stage number is ${n === 0 ? 'the same' : `not the same (${n} pixels)`} as korvane-sim's`);
+  };
+  // ?stage=2, Start, stage 2 cleared by its recorded solution: stage 3 is reached.
+  const { context, page } = await open(800, 600, null, `${base}?stage=2`);
+  await stageMenuShows(page, png(dir, 'stage2.png'), '?stage=2 opens the stage menu at once');
+  await click(page, 290, 290);
+  await wait(1200);
+  const slide = async () => {
+    await page.mouse.move(80 + 230.5, 60 + 330.5);
+    await page.mouse.down();
+    for (const [x, y] of [[260, 330], [290, 330], [320, 330], [350, 330], [350, 300], [350, 270], [350, 240]])
+      await page.mouse.move(80 + x + 0.5, 60 + y + 0.5);
+    await page.mouse.up();
+    await wait(300);
+  };
+  // Ctrl+Z takes the slide back, as on the desktop.
+  const board = () => page.evaluate(() => Array.from(
+    document.getElementById('screen').getContext('2d').getImageData(185, 105, 270, 270).data).join());
+  const before = await board();
+  await slide();
+  const slid = await board();
+  await page.keyboard.press('Control+z');
+  await wait(300);
+  check(slid !== before && (await board()) === before, 'Ctrl+Z takes a slide back');
+  await slide();
+  await click(page, 320, 80);
+  await wait(3000);
+  await page.goto(base);
+  await page.waitForFunction(() => window.korvaneFirstFrameAt !== undefined, null, { timeout: 20000 });
+  await wait(1200);
+  await click(page, 320, 240);
+  await click(page, 335, 310);
+  await wait(100);
+  await stageMenuShows(page, png(dir, 'stage3.png'), 'stage 3 reached, a reload: the stage menu');
+  await context.close();
+  for (const [what, value] of [['garbage', 'stage=3\nsound=off\n\u0000garbage'],
+    ['1 MB', 'stage=3\nsound=off\n' + '#'.repeat(1 << 20)]]) {
+    const { context, page } = await open(800, 600,
+      `try { localStorage.setItem('korvane.keep', ${JSON.stringify(value)}); } catch (e) {}`);
+    await wait(1200);
+    await click(page, 320, 240);
+    await click(page, 335, 310);
+    await wait(100);
+    const sound = await page.evaluate(() => document.getElementById('c-sound').getAttribute('aria-pressed'));
+    const n = await differing(page, png(runs[0], 'stage.png'));
+    check(n <= 64 && sound === 'true', `a kept value of ${what}: the game starts as new (stage menu ${n} pixels off, sound ${sound === 'true' ? 'on' : 'off'})`);
+    await context.close();
+  }
+}
+
+// ---- the ranking from the page: served by korvane-ranking --web, "Yes" goes to that server ----
+const rankingServer = path.join(build, 'korvane-ranking');
+if (fs.existsSync(rankingServer)) {
+  const server = spawn(rankingServer, ['--db', path.join(tmp, 'ranking.sqlite'), '--listen',
+    '127.0.0.1:0', '--config', path.join(source, 'ranking.cfg'), '--web', web, '--rate-limit', '0'],
+  { stdio: ['ignore', 'pipe', 'ignore'] });
+  const origin = await new Promise((resolve, reject) => {
+    let said = '';
+    server.stdout.on('data', (d) => {
+      said += d;
+      const m = /address = (http:\/\/[^/\s]+)\//.exec(said);
+      if (m) resolve(m[1]);
+    });
+    server.on('exit', () => reject(new Error('korvane-ranking ended')));
+  });
+  const { context, page } = await open(800, 600, null, `${origin}/?seed=23`, true);
+  // The page asks the server for its ranking once the first picture is on the screen.
+  await page.waitForFunction(() => !document.getElementById('c-ranking').hidden, null, { timeout: 5000 })
+    .catch(() => {});
+  await page.clock.pauseAt(await page.evaluate(() => Date.now()) + 1000);
+  await page.click('#c-ranking').catch(() => {});
+  await click(page, 320, 240);
+  await click(page, 160, 110);
+  await page.clock.runFor(1050);
+  await click(page, 320, 80);
+  await page.clock.runFor(400000);
+  await click(page, 300, 272);
+  await page.keyboard.type('Web Player');
+  await click(page, 345, 293);
+  const opened = await page.evaluate(() => window.__opened.map((o) => o[0]));
+  check(opened[0] === `${origin}/ranking`, `the Ranking control opens ${JSON.stringify(opened[0])}`);
+  // The new tab's visit, made here: the entry is stored, and in the server's table.
+  const sent = opened[1] || '';
+  const status = await new Promise((r) => http.get(sent, (res) => { res.resume(); r(res.statusCode); })
+    .on('error', () => r(0)));
+  const table = await (await fetch(`${origin}/ranking.json`)).text();
+  check(sent.startsWith(`${origin}/ranking?`) && status === 303 && /Web Player/.test(table) && /\b8\b/.test(table),
+    `"Yes" sends ${JSON.stringify(sent)} to the server that sent the page (${status}); its table: ${table.slice(0, 160)}`);
+  await context.close();
+  server.kill();
+} else {
+  console.log('skipped: the ranking from the page (no korvane-ranking in the build)');
+}
+
+// ---- installable and offline: after one visit the game starts without the network, and a
+// new build replaces the kept one at the next visit ----
+{
+  const offlineWeb = path.join(tmp, 'offline');
+  fs.cpSync(web, offlineWeb, { recursive: true });
+  const address = await serve(offlineWeb);
+  const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
+  const page = await context.newPage();
+  page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
+  const loaded = async () => page.waitForFunction(() => window.korvaneFirstFrameAt !== undefined, null, { timeout: 20000 });
+  await page.goto(address);
+  await loaded();
+  const manifest = await page.evaluate(async () => {
+    const link = document.querySelector('link[rel=manifest]');
+    const m = await (await fetch(link.href)).json();
+    return m.icons.map((i) => i.sizes).join(' ');
+  });
+  const icons = await page.evaluate(async () => Promise.all(['favicon.ico', 'icon-192.png', 'icon-512.png']
+    .map(async (f) => (await fetch(f)).status)));
+  check(manifest === '192x192 512x512' && icons.join() === '200,200,200',
+    `the manifest names icons of ${manifest}; the favicon and the icons answer ${icons.join(' ')}`);
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await context.setOffline(true);
+  await page.reload();
+  await loaded();
+  await wait(1300);
+  await compare(page, titles, 'offline: the title');
+  await click(page, 320, 240);
+  await click(page, 335, 310);
+  await click(page, 290, 290);
+  await wait(1500);
+  await compare(page, runs.map((d) => png(d, 'board0.png')), 'offline: stage 0');
+  // A new build: another build name in the page and the worker.
+  await context.setOffline(false);
+  const old = await page.evaluate(() => window.korvaneFile(''));
+  for (const f of ['index.html', 'sw.js'])
+    fs.writeFileSync(path.join(offlineWeb, f),
+      fs.readFileSync(path.join(offlineWeb, f), 'utf8').replaceAll(old.slice(3), 'next-build'));
+  await page.reload();
+  await loaded();
+  const now = await page.evaluate(() => window.korvaneFile(''));
+  // The new build's worker takes over once it has kept the new files.
+  let kept = '';
+  for (let i = 0; i < 100 && kept !== 'korvane-next-build'; i++) {
+    if (i) await wait(200);
+    kept = await page.evaluate(async () => (await caches.keys()).join());
+  }
+  check(now === '?v=next-build' && kept === 'korvane-next-build',
+    `after a new build the next load runs it (${now}), and only its files are kept (${kept})`);
   await context.close();
 }
 

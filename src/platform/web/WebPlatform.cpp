@@ -21,6 +21,7 @@ void korvane_page_cue_open(const char* alias, const uint8_t* bytes, int length);
 void korvane_page_cue_play(const char* alias);
 void korvane_page_cue_stop(const char* alias);
 void korvane_page_cue_close(const char* alias);
+void korvane_page_state(int state);
 }
 
 namespace korvane {
@@ -57,6 +58,13 @@ void WebPlatform::beginEvent() {
 
 void WebPlatform::schedule() {
     placeTextInput();
+    if (page_state_) {
+        const int state = page_state_();
+        if (state != page_state_told_) {
+            page_state_told_ = state;
+            korvane_page_state(state);
+        }
+    }
     const int64_t next = input_ ? input_->nextDeadline() : Input::kNever;
     if (next == timeout_at_) return;
     if (timeout_) emscripten_clear_timeout(timeout_);
@@ -177,6 +185,13 @@ void WebPlatform::soundsArrived() {
         openCueNow(alias, path);
 }
 
+void WebPlatform::control(const std::function<void()>& act) {
+    if (!input_) return;
+    beginEvent();
+    act();
+    schedule();
+}
+
 void WebPlatform::playCue(const std::string& alias) {
     korvane_page_cue_play(alias.c_str());
 }
@@ -215,7 +230,10 @@ bool WebPlatform::key(const std::string& name, bool alt, bool ctrl, bool meta, b
     }
     beginEvent();
     bool mine = true;
-    if (name == "Enter")
+    // Ctrl+Z is the control character 26, as on the desktop: it takes back a move.
+    if ((name == "z" || name == "Z") && ctrl && !alt && !meta)
+        input_->keyPress(26);
+    else if (name == "Enter")
         input_->keyPress(13);
     else if (name == "Escape")
         input_->keyPress(27);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -54,6 +55,12 @@ class WebPlatform final : public Platform {
     void compose(const std::string& composing);
     // The second data package (the sounds) is in the file system now.
     void soundsArrived();
+    // One of the page's own controls, as one event on the game's clock.
+    void control(const std::function<void()>& act);
+
+    // What the page's controls need to know of the program, as bits; the page hears of every
+    // change at the end of the event that made it.
+    void setPageState(std::function<int()> state) { page_state_ = std::move(state); }
 
   private:
     static constexpr int kWidth = 640, kHeight = 480;
@@ -81,6 +88,8 @@ class WebPlatform final : public Platform {
     bool text_input_ = false;
     bool sounds_here_ = false;
     std::map<std::string, std::string> cues_waiting_;  // opened before the sounds came
+    std::function<int()> page_state_;
+    int page_state_told_ = -1;
 };
 
 }  // namespace korvane

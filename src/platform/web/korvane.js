@@ -6,7 +6,6 @@ mergeInto(LibraryManager.library, {
     canvas: null,
     ctx: null,
     field: null,
-    scale: 1,
     audio: null,      // the AudioContext, made at the first gesture
     cues: {},         // alias -> {bytes, buffer, source, gain}
     fontState: 0,     // 0 not asked, 1 loading, 2 here, 3 failed
@@ -17,17 +16,31 @@ mergeInto(LibraryManager.library, {
       KV.canvas = document.getElementById('screen');
       KV.ctx = KV.canvas.getContext('2d');
       KV.field = document.getElementById('field');
+      window.korvanePlaceField = KV.placeField;
+      window.korvaneGesture = KV.gesture;
       KV.fit();
-      window.addEventListener('resize', KV.fit);
+      if (!window.korvaneLayout) window.addEventListener('resize', KV.fit);
     },
     fit: function() {
-      // The largest whole-number scale that fits the window, at least 1.
+      // The page lays the game out (index.html); alone, the largest whole-number scale that fits.
+      if (window.korvaneLayout) { window.korvaneLayout(); return; }
       var k = Math.max(1, Math.floor(Math.min(window.innerWidth / 640, window.innerHeight / 480)));
-      KV.scale = k;
       KV.canvas.style.width = (640 * k) + 'px';
       KV.canvas.style.height = (480 * k) + 'px';
     },
-    // Client pixel of a pointer event: the canvas's CSS box is exactly 640k x 480k.
+    // The name box's place, in the CSS pixels of the view that shows the canvas.
+    fieldRect: null,
+    placeField: function() {
+      var r = KV.fieldRect, f = KV.field;
+      if (!r) return;
+      var v = window.korvaneView || {c: KV.canvas.getBoundingClientRect().width / 640, ox: 0, oy: 0};
+      f.style.left = ((r[0] - v.ox) * v.c) + 'px';
+      f.style.top = ((r[1] - v.oy) * v.c) + 'px';
+      f.style.width = (r[2] * v.c) + 'px';
+      f.style.height = (r[3] * v.c) + 'px';
+    },
+    // Client pixel of a pointer event: the canvas's CSS box is exactly 640k x 480k, wherever the
+    // view clips it.
     at: function(e) {
       var r = KV.canvas.getBoundingClientRect();
       var k = r.width / 640;
@@ -40,13 +53,52 @@ mergeInto(LibraryManager.library, {
     gesture: function() {
       // Audio may start only with a gesture of the player's.
       if (KV.audio) {
-        if (KV.audio.state === 'suspended') KV.audio.resume();
+        // Held by the browser until a gesture (not put to sleep here): let it run.
+        if (KV.audio.state === 'suspended' && !KV.asleep) KV.audio.resume();
         return;
       }
       var AC = window.AudioContext || window.webkitAudioContext;
       if (!AC) return;
       try { KV.audio = new AC(); } catch (e) { KV.audio = null; return; }
       for (var alias in KV.cues) KV.decode(alias);
+      KV.restLater(0);
+    },
+    // Idle means idle: a second after the last cue has ended the context is suspended, so that
+    // the browser's audio process sleeps too; the next cue wakes it and starts as it resumes.
+    asleep: false,
+    waking: null,      // the resume under way
+    restTimer: 0,
+    restLater: function(seconds) {
+      clearTimeout(KV.restTimer);
+      KV.restTimer = setTimeout(KV.rest, Math.ceil((seconds + 1) * 1000));
+    },
+    rest: function() {
+      var a = KV.audio;
+      if (!a || a.state !== 'running' || KV.waking) return;
+      var left = 0;
+      for (var alias in KV.cues) {
+        var cue = KV.cues[alias];
+        if (cue.source) left = Math.max(left, cue.ends - a.currentTime);
+      }
+      if (left > 0) { KV.restLater(left); return; }
+      KV.asleep = true;
+      window.korvaneAudioNaps = (window.korvaneAudioNaps || 0) + 1;
+      a.suspend().catch(function() {});
+    },
+    // Runs `start` on a running context: at once, or as soon as the sleeping one has woken.
+    awake: function(start) {
+      var a = KV.audio;
+      if (a.state === 'running' && !KV.waking) { start(); return; }
+      if (!KV.waking) {
+        KV.waking = [];
+        a.resume().then(function() {
+          var waiting = KV.waking;
+          KV.waking = null;
+          KV.asleep = false;
+          waiting.forEach(function(f) { f(); });
+        }, function() { KV.waking = null; });
+      }
+      KV.waking.push(start);
     },
     decode: function(alias) {
       var cue = KV.cues[alias];
@@ -65,7 +117,10 @@ mergeInto(LibraryManager.library, {
     loadFont: function() {
       if (KV.fontState !== 0 || typeof FontFace === 'undefined') return;
       KV.fontState = 1;
-      var face = new FontFace('KorvaneGothic', 'url(ipagp.ttf)');
+      // A subset of the face (scripts/web): what it lacks is drawn in the system's face.
+      var name = 'name-face.woff2';
+      var face = new FontFace('KorvaneGothic',
+                              'url(' + (window.korvaneFile ? window.korvaneFile(name) : name) + ')');
       face.load().then(function(f) {
         document.fonts.add(f);
         KV.fontState = 2;
@@ -115,7 +170,6 @@ mergeInto(LibraryManager.library, {
       f.value = '';
       if (v) KV.withString(v, function(p) { _korvane_text(KV.platform, p); });
     });
-    document.getElementById('full').addEventListener('click', function() { _korvane_page_fullscreen(); });
     // The sounds come in a package of their own, after the first picture.
     if (typeof window.korvaneLoadSounds === 'function')
       window.korvaneLoadSounds(function() { _korvane_sounds_arrived(KV.platform); });
@@ -127,6 +181,7 @@ mergeInto(LibraryManager.library, {
     KV.setup();
     var data = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
     KV.ctx.putImageData(new ImageData(data, width, height), 0, 0, x, y, w, h);
+    if (window.korvaneAfterPut) window.korvaneAfterPut(x, y, w, h);
     KV.frames = (KV.frames || 0) + 1;
     if (KV.frames === 1) {
       window.korvaneFirstFrameAt = performance.now();
@@ -140,20 +195,23 @@ mergeInto(LibraryManager.library, {
     var f = KV.field;
     if (on) {
       KV.loadFont();
-      var k = KV.scale;
-      f.style.left = (x * k) + 'px';
-      f.style.top = (y * k) + 'px';
-      f.style.width = (w * k) + 'px';
-      f.style.height = (h * k) + 'px';
+      KV.fieldRect = [x, y, w, h];
+      KV.placeField();
       if (f.dataset.on !== '1') {
         f.dataset.on = '1';
         f.focus({preventScroll: true});
       }
     } else if (f.dataset.on === '1') {
+      KV.fieldRect = null;
       f.dataset.on = '0';
       f.value = '';
       f.blur();
     }
+  },
+
+  // What the program shows now, for the page's control bar (bits, see korvane-web.cpp).
+  korvane_page_state: function(state) {
+    if (window.korvaneState) window.korvaneState(state);
   },
 
   korvane_page_fullscreen: function() {
@@ -172,6 +230,14 @@ mergeInto(LibraryManager.library, {
 
   korvane_page_seed: function(out, size) {
     var s = new URLSearchParams(window.location.search).get('seed');
+    if (s === null) return 0;
+    stringToUTF8(s, out, size);
+    return lengthBytesUTF8(s) + 1;
+  },
+
+  // `stage` of the page's address, as korvane_page_seed gives `seed`.
+  korvane_page_stage: function(out, size) {
+    var s = new URLSearchParams(window.location.search).get('stage');
     if (s === null) return 0;
     stringToUTF8(s, out, size);
     return lengthBytesUTF8(s) + 1;
@@ -214,28 +280,45 @@ mergeInto(LibraryManager.library, {
   korvane_page_cue_play: function(alias) {
     var cue = KV.cues[UTF8ToString(alias)];
     var a = KV.audio;
-    if (!cue || !cue.buffer || !a || a.state !== 'running') return;
-    var t = a.currentTime;
-    // One instance a cue: the running one fades out over 4 ms while the new one starts.
-    if (cue.source) {
-      cue.gain.gain.setValueAtTime(1, t);
-      cue.gain.gain.linearRampToValueAtTime(0, t + 0.004);
-      try { cue.source.stop(t + 0.004); } catch (e) {}
-    }
-    var gain = a.createGain();
-    gain.connect(a.destination);
-    var src = a.createBufferSource();
-    src.buffer = cue.buffer;
-    src.connect(gain);
-    src.onended = function() { if (cue.source === src) { cue.source = null; } gain.disconnect(); };
-    src.start(t);
-    cue.source = src;
-    cue.gain = gain;
+    if (!cue || !cue.buffer || !a) return;
+    // Held by the browser until a gesture (not put to sleep here): silent, as ever.
+    if (a.state !== 'running' && !KV.asleep && !KV.waking) return;
+    var token = {};
+    cue.wanted = token;
+    // How many cues were asked for and started, and the longest wait for a sleeping context to
+    // wake (the end-to-end test and tools/web-budget.mjs read it).
+    var stats = window.korvaneCueStats || (window.korvaneCueStats = {asked: 0, started: 0, late: 0});
+    var asked = performance.now();
+    stats.asked++;
+    KV.awake(function() {
+      stats.late = Math.max(stats.late, performance.now() - asked);
+      if (cue.wanted !== token) { stats.asked--; return; }  // stopped, or played again, first
+      stats.started++;
+      var t = a.currentTime;
+      // One instance a cue: the running one fades out over 4 ms while the new one starts.
+      if (cue.source) {
+        cue.gain.gain.setValueAtTime(1, t);
+        cue.gain.gain.linearRampToValueAtTime(0, t + 0.004);
+        try { cue.source.stop(t + 0.004); } catch (e) {}
+      }
+      var gain = a.createGain();
+      gain.connect(a.destination);
+      var src = a.createBufferSource();
+      src.buffer = cue.buffer;
+      src.connect(gain);
+      src.onended = function() { if (cue.source === src) { cue.source = null; } gain.disconnect(); };
+      src.start(t);
+      cue.source = src;
+      cue.gain = gain;
+      cue.ends = t + cue.buffer.duration;
+      KV.restLater(cue.buffer.duration);
+    });
   },
 
   korvane_page_cue_stop__deps: ['$KV'],
   korvane_page_cue_stop: function(alias) {
     var cue = KV.cues[UTF8ToString(alias)];
+    if (cue) cue.wanted = null;
     if (cue && cue.source) {
       try { cue.source.stop(); } catch (e) {}
       cue.source = null;
