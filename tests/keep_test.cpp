@@ -170,7 +170,8 @@ TEST(KeepFile, TheDefaultPathFollowsXdgStateHome) {
     setenv("HOME", "/home/p", 1);
     setenv("XDG_STATE_HOME", "/s", 1);
     EXPECT_EQ(defaultKeepPath(), "/s/korvane/keep");
-    setenv("XDG_STATE_HOME", "relative", 1);  // not absolute: ignored, as the spec says
+    // A relative XDG_STATE_HOME is ignored, as the XDG base directory rules say.
+    setenv("XDG_STATE_HOME", "relative", 1);  // not absolute: ignored
     EXPECT_EQ(defaultKeepPath(), "/home/p/.local/state/korvane/keep");
     unsetenv("XDG_STATE_HOME");
     EXPECT_EQ(defaultKeepPath(), "/home/p/.local/state/korvane/keep");
