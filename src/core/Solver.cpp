@@ -377,11 +377,15 @@ Position Position::of(const StageFile& stage) {
 
 // The one place the search's compact position and the model's meet.
 Position Position::of(const stagegame::Position& p) {
+    return of(p.cells, p.bulb);
+}
+
+Position Position::of(const rules::Cells& cells, rules::Bulb bulb) {
     Position c;
-    c.cells = p.cells;
-    c.side = static_cast<int8_t>(p.bulb.side);
-    c.col = static_cast<int8_t>(p.bulb.col);
-    c.row = static_cast<int8_t>(p.bulb.row);
+    c.cells = cells;
+    c.side = static_cast<int8_t>(bulb.side);
+    c.col = static_cast<int8_t>(bulb.col);
+    c.row = static_cast<int8_t>(bulb.row);
     return c;
 }
 
@@ -391,12 +395,7 @@ stagegame::Position Position::stage(int strikesLeft) const {
 
 Position strike(const Position& from, std::vector<int>* orbsCrossed) {
     const stagegame::Struck s = stagegame::strikeOut(from.cells, from.bulb(), orbsCrossed);
-    Position p;
-    p.cells = s.cells;
-    p.side = static_cast<int8_t>(s.bulb.side);
-    p.col = static_cast<int8_t>(s.bulb.col);
-    p.row = static_cast<int8_t>(s.bulb.row);
-    return p;
+    return Position::of(s.cells, s.bulb);
 }
 
 bool hopeless(const Position& p, bool recolour) {

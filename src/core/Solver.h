@@ -30,6 +30,7 @@ struct Position {
     bool empty() const;
     static Position of(const StageFile& stage);
     static Position of(const stagegame::Position& p);
+    static Position of(const rules::Cells& cells, rules::Bulb bulb);
     // The model's position with `strikesLeft` strikes left.
     stagegame::Position stage(int strikesLeft) const;
 };
