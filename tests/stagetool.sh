@@ -262,21 +262,21 @@ codes() {
 }
 
 slides() {
-    # stage, slides allowed (its recorded solution makes 4, 5, 3, 5)
-    local n allowed started ms n_allowed limit=2000
+    # stage, slides allowed (its recorded solution makes 4, 5, 3, 5); the time is the solver's
+    # own (user and system), which other work on a shared machine does not stretch.
+    local n allowed ms n_allowed limit=2000 TIMEFORMAT='%3U %3S'
     # The sanitizer build runs the same search several times slower.
     [[ -z ${ASAN_OPTIONS:-} ]] || limit=10000
     for n_allowed in "26 6" "22 9" "24 7" "28 9"; do
         read -r n allowed <<< "$n_allowed"
-        started=$(date +%s%N)
-        "$tool" solve "$repo/stage-src/$n.txt" --slides "$allowed" > "$tmp/$n.plan" ||
+        { time "$tool" solve "$repo/stage-src/$n.txt" --slides "$allowed" > "$tmp/$n.plan" 2> /dev/null; } 2> "$tmp/$n.time" ||
             fail "solve of stage $n with $allowed slides: $(head -1 "$tmp/$n.plan")"
-        ms=$((($(date +%s%N) - started) / 1000000))
-        echo "stage $n, $allowed slides: $ms ms, $(head -1 "$tmp/$n.plan")"
-        ((ms <= limit)) || fail "solve of stage $n with $allowed slides took $ms ms"
+        ms=$(awk '{ printf "%d", ($1 + $2) * 1000 }' "$tmp/$n.time")
+        echo "stage $n, $allowed slides: $ms ms of CPU, $(head -1 "$tmp/$n.plan")"
+        ((ms <= limit)) || fail "solve of stage $n with $allowed slides took $ms ms of CPU"
         local want
         want=$(sed -n 's/^strikes //p' "$repo/stage-src/$n.txt")
-        grep -qx "# $want strikes\{0,1\} (allowed $want)" "$tmp/$n.plan" ||
+        grep -qx "# $want strikes\\{0,1\\} (allowed $want)" "$tmp/$n.plan" ||
             fail "stage $n with $allowed slides: $(head -1 "$tmp/$n.plan"), not $want strikes"
         "$tool" record "$repo/stage/$n.stg" "$tmp/$n.plan" > /dev/null 2>&1 ||
             fail "the plan found for stage $n with $allowed slides does not clear it"
