@@ -181,8 +181,9 @@ int solveCommand(const std::vector<std::string>& args) {
                   << (r.outcome == solver::Outcome::GaveUp
                           ? "search too large, gave up" +
                                 (r.provenSlides >= 0
-                                     ? " (no solution within " + std::to_string(r.provenSlides) +
-                                           " slides)"
+                                     ? " (no solution within " +
+                                           std::to_string(options.maxStrikes) + " strikes and " +
+                                           std::to_string(r.provenSlides) + " slides)"
                                      : std::string())
                           : "no solution within " + std::to_string(options.maxStrikes) +
                                 " strikes and " + std::to_string(options.slides) + " slides")
