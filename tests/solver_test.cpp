@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <iostream>
 
 #include "core/SolverSlides.h"
+#include "core/StageFile.h"
 
 namespace {
 
@@ -194,6 +196,90 @@ TEST(SlideBound, CutsOnlyWhatHasNoSolution) {
               << " of the questions\n";
     EXPECT_GT(solved, 30);
     EXPECT_GT(unsolved, 100);
+}
+
+// Searching one allowance of slides after another gives the plain search's fewest strikes
+// wherever both run to the end, with moves that clear the board and use no more slides than
+// the plain search's; where more strikes are needed than the relaxed bound says, the deeper
+// allowances have work left to do after a first solution is found.
+TEST(Solver, DeepeningAgreesWithThePlainSearch) {
+    uint64_t seed = 23;
+    int solved = 0, beyondBound = 0;
+    for (int board = 0; board < 150; ++board) {
+        const Position p = crowdedBoard(seed);
+        for (int slides = 1; slides <= 3; ++slides) {
+            SCOPED_TRACE("board " + std::to_string(board) + ", " + std::to_string(slides) +
+                         " slides");
+            solver::Options o;
+            o.maxStrikes = 3;
+            o.slides = slides;
+            const solver::Result plain = solver::solve(p, o);
+            o.deepen = true;
+            const solver::Result deep = solver::solve(p, o);
+            ASSERT_NE(plain.outcome, solver::Outcome::GaveUp);
+            EXPECT_EQ(deep.outcome, plain.outcome);
+            EXPECT_EQ(deep.strikes, plain.strikes);
+            EXPECT_EQ(deep.provenSlides, slides);
+            if (deep.outcome != solver::Outcome::Solved) continue;
+            EXPECT_TRUE(replayClears(p, deep.moves, deep.strikes));
+            auto slidesOf = [](const solver::Result& r) {
+                return std::count_if(r.moves.begin(), r.moves.end(), [](const solver::Move& m) {
+                    return m.kind == solver::Move::Slide;
+                });
+            };
+            EXPECT_LE(slidesOf(deep), slidesOf(plain));
+            ++solved;
+            beyondBound += deep.strikes > solver::strikeBound(p, 3);
+        }
+    }
+    std::cerr << solved << " solved, " << beyondBound << " with more strikes than the bound\n";
+    EXPECT_GT(solved, 60);
+    EXPECT_GT(beyondBound, 5);
+}
+
+// A stage with more slides allowed than it needs: three orbs walled in by their blocks and three
+// elbows, three strikes with three slides, and ruling out two strikes costs a hundred times
+// more with every slide beyond four. The plain search spends its budget on that; the deepening
+// one keeps the solution found with fewer slides and says how far it is proven.
+TEST(Solver, DeepeningKeepsWhatFewerSlidesFoundWhenMoreRunOut) {
+    const Position start = Position::of(StageFile::read(KORVANE_SOURCE_DIR "/stage/26.stg"));
+    ASSERT_EQ(solver::strikeBound(start, 3), 2);
+    struct Case {
+        const char* what;
+        bool deepen;
+        int slides;
+        long long afterFound;
+        solver::Outcome outcome;
+        int strikes, provenSlides;
+    };
+    const Case cases[] = {
+        {"plain, 6 slides", false, 6, -1, solver::Outcome::GaveUp, 0, -1},
+        {"deepening, 6 slides", true, 6, -1, solver::Outcome::Found, 3, 4},
+        {"deepening, nothing spent after the first solution", true, 6, 0, solver::Outcome::Found, 3,
+         3},
+        {"deepening, 4 slides: searched to the end", true, 4, -1, solver::Outcome::Solved, 3, 4},
+        {"plain, 4 slides", false, 4, -1, solver::Outcome::Solved, 3, 4},
+        {"deepening, 2 slides: none", true, 2, -1, solver::Outcome::NoSolution, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        solver::Options o;
+        o.maxStrikes = 3;
+        o.slides = c.slides;
+        o.deepen = c.deepen;
+        o.limits.nodes = 100'000;
+        o.limits.nodesAfterFound = c.afterFound;
+        const solver::Result r = solver::solve(start, o);
+        EXPECT_EQ(r.outcome, c.outcome);
+        EXPECT_EQ(r.strikes, c.strikes);
+        EXPECT_EQ(r.provenSlides, c.provenSlides);
+        if (c.strikes == 0) continue;
+        EXPECT_TRUE(replayClears(start, r.moves, r.strikes));
+        EXPECT_LE(
+            std::count_if(r.moves.begin(), r.moves.end(),
+                          [](const solver::Move& m) { return m.kind == solver::Move::Slide; }),
+            r.provenSlides);
+    }
 }
 
 TEST(Solver, StopsWhenAskedAndWhenTheNodesRunOut) {

@@ -9,6 +9,8 @@
 #   errors:  damaged files and texts are reported with the file, the line and the cell at fault.
 #   codes:   code, decode and daily: a stage back from its code, a bad code or date refused with
 #            one line and status 2, the day's stage the same in every time zone.
+#   slides:  solve with more slides allowed than a stage needs answers within 2 s with the
+#            stage's allowance, and its plan clears the stage.
 set -euo pipefail
 tool=${1:?usage: stagetool.sh TOOL REPO shipped|errors}
 repo=${2:?usage: stagetool.sh TOOL REPO shipped|errors}
@@ -259,8 +261,31 @@ codes() {
         fail "today's stage differs between time zones: $east, $west"
 }
 
+slides() {
+    # stage, slides allowed (its recorded solution makes 4, 5, 3, 5); the time is the solver's
+    # own (user and system), which other work on a shared machine does not stretch.
+    local n allowed ms n_allowed limit=2000 TIMEFORMAT='%3U %3S'
+    # The sanitizer build runs the same search several times slower.
+    [[ -z ${ASAN_OPTIONS:-} ]] || limit=10000
+    for n_allowed in "26 6" "22 9" "24 7" "28 9"; do
+        read -r n allowed <<< "$n_allowed"
+        { time "$tool" solve "$repo/stage-src/$n.txt" --slides "$allowed" > "$tmp/$n.plan" 2> /dev/null; } 2> "$tmp/$n.time" ||
+            fail "solve of stage $n with $allowed slides: $(head -1 "$tmp/$n.plan")"
+        ms=$(awk '{ printf "%d", ($1 + $2) * 1000 }' "$tmp/$n.time")
+        echo "stage $n, $allowed slides: $ms ms of CPU, $(head -1 "$tmp/$n.plan")"
+        ((ms <= limit)) || fail "solve of stage $n with $allowed slides took $ms ms of CPU"
+        local want
+        want=$(sed -n 's/^strikes //p' "$repo/stage-src/$n.txt")
+        grep -qx "# $want strikes\\{0,1\\} (allowed $want)" "$tmp/$n.plan" ||
+            fail "stage $n with $allowed slides: $(head -1 "$tmp/$n.plan"), not $want strikes"
+        "$tool" record "$repo/stage/$n.stg" "$tmp/$n.plan" > /dev/null 2>&1 ||
+            fail "the plan found for stage $n with $allowed slides does not clear it"
+    done
+}
+
 case $what in
     shipped) shipped ;;
+    slides) slides ;;
     generated) generated ;;
     errors) errors ;;
     codes) codes ;;

@@ -213,7 +213,9 @@ class Search {
           // The bound's walks ask the same stop, and its answer holds for the whole search.
           bound_(start, o.limits.stop ? std::function<bool()>([this] { return stopNow(); })
                                       : std::function<bool()>()),
-          slides_(start) {}
+          slides_(start),
+          nodeLimit_(o.limits.nodes),
+          stepLimit_(o.limits.steps) {}
 
     bool ok() const { return table_.ok(); }
     Bound& bound() { return bound_; }
@@ -222,12 +224,22 @@ class Search {
     long long steps() const { return slides_.steps(); }
     size_t tableBytes() const { return table_.bytes(); }
     const std::vector<Move>& plan() const { return plan_; }
+    // The search from the start, with the plan of any solution found before forgotten.
+    bool runFrom(const Position& start, int strikes, int slides) {
+        plan_.clear();
+        return run(start, hashOf(start), strikes, slides, Slid{});
+    }
+    // Lets the search go on for at most `nodes` positions and `steps` steps from here (a
+    // negative count: no change), within the limits it started with.
+    void allowMore(long long nodes, long long steps) {
+        if (nodes >= 0) nodeLimit_ = std::min(nodeLimit_, nodes_ + nodes);
+        if (steps >= 0) stepLimit_ = std::min(stepLimit_, slides_.steps() + steps);
+    }
 
     bool run(const Position& p, Hash h, int strikes, int slides, Slid last) {
         if (p.empty()) return true;
         if (strikes == 0) return false;
-        if (++nodes_ > opt_.limits.nodes || slides_.steps() > opt_.limits.steps || stopped_ ||
-            stopAsked()) {
+        if (++nodes_ > nodeLimit_ || slides_.steps() > stepLimit_ || stopped_ || stopAsked()) {
             gaveUp_ = true;
             return false;
         }
@@ -352,6 +364,7 @@ class Search {
     Bound bound_;
     SlideBound slides_;
     std::vector<Move> plan_;
+    long long nodeLimit_, stepLimit_;
     long long nodes_ = 0, nextAskNodes_ = 64, nextAskSteps_ = 4096;
     bool gaveUp_ = false, stopped_ = false;
 };
@@ -362,6 +375,39 @@ void addPaths(const Position& start, std::vector<Move>& plan) {
     for (Move& m : plan) {
         if (m.kind == Move::Slide) m.path = stagegame::slideTree(p.cells, m.from).pathTo(m.to);
         p = stagegame::apply(p, m);
+    }
+}
+
+// The fewest strikes within options.slides, one allowance of slides after another from none:
+// with each further slide only fewer strikes than the best found are searched for, so a
+// solution found with fewer slides is kept when a larger allowance runs out of the limits.
+// The table carries what each allowance refuted to the next.
+void deepen(Search& search, const Position& start, int from, const Options& options, Result& r) {
+    int best = 0;
+    for (int slides = 0; from > 0 && slides <= options.slides; ++slides) {
+        for (int n = std::max(from, 1); n <= (best ? best - 1 : options.maxStrikes); ++n) {
+            if (search.runFrom(start, n, slides)) {
+                best = n;
+                r.moves = search.plan();
+                search.allowMore(options.limits.nodesAfterFound, options.limits.stepsAfterFound);
+                break;
+            }
+            if (search.gaveUp()) {
+                r.outcome = best ? Outcome::Found : Outcome::GaveUp;
+                r.strikes = best;
+                if (best) addPaths(start, r.moves);
+                return;
+            }
+        }
+        r.provenSlides = slides;
+        // No solution has fewer strikes than the relaxed problem, with any slides.
+        if (best == from) break;
+    }
+    r.provenSlides = options.slides;
+    if (best) {
+        r.outcome = Outcome::Solved;
+        r.strikes = best;
+        addPaths(start, r.moves);
     }
 }
 
@@ -415,6 +461,7 @@ bool hopeless(const Position& p, bool recolour) {
 Result solve(const Position& start, const Options& options) {
     Result r;
     r.outcome = Outcome::NoSolution;
+    r.provenSlides = options.slides;
     if (start.empty()) {
         r.outcome = Outcome::Solved;
         return r;
@@ -423,24 +470,32 @@ Result solve(const Position& start, const Options& options) {
     Search search(start, options);
     if (!search.ok()) return Result{};
     r.tableBytes = search.tableBytes();
+    r.provenSlides = -1;
     // No solution needs fewer strikes than the relaxed problem.
     const int from = search.bound().lowest(options.maxStrikes);
-    // One search for every number of slides: what it refutes with fewer slides stays refuted.
-    for (int slides = options.fewestSlides ? 0 : options.slides;
-         from > 0 && slides <= options.slides && r.outcome == Outcome::NoSolution; ++slides)
-        for (int n = std::max(from, 1); n <= options.maxStrikes; ++n) {
-            if (search.run(start, hashOf(start), n, slides, Slid{})) {
-                r.outcome = Outcome::Solved;
-                r.strikes = n;
-                r.moves = search.plan();
-                addPaths(start, r.moves);
-                break;
+    if (options.deepen && !options.fewestSlides) {
+        deepen(search, start, from, options, r);
+    } else {
+        // One search for every number of slides: what it refutes with fewer slides stays
+        // refuted.
+        for (int slides = options.fewestSlides ? 0 : options.slides;
+             from > 0 && slides <= options.slides && r.outcome == Outcome::NoSolution; ++slides)
+            for (int n = std::max(from, 1); n <= options.maxStrikes; ++n) {
+                if (search.run(start, hashOf(start), n, slides, Slid{})) {
+                    r.outcome = Outcome::Solved;
+                    r.strikes = n;
+                    r.provenSlides = slides;
+                    r.moves = search.plan();
+                    addPaths(start, r.moves);
+                    break;
+                }
+                if (search.gaveUp()) {
+                    r.outcome = Outcome::GaveUp;
+                    break;
+                }
             }
-            if (search.gaveUp()) {
-                r.outcome = Outcome::GaveUp;
-                break;
-            }
-        }
+        if (r.outcome == Outcome::NoSolution) r.provenSlides = options.slides;
+    }
     r.nodes = search.nodes();
     r.steps = search.steps();
     return r;

@@ -51,6 +51,11 @@ struct Limits {
     long long nodes = 20'000'000;
     long long steps = 50'000'000;  // steps of the slide bound's walks (SolverSlides.h)
     std::function<bool()> stop;
+    // With Options::deepen: once a solution is in hand, the positions and steps the search may
+    // still spend on ruling out fewer strikes with more slides (within the limits above); -1:
+    // no cap of their own.
+    long long nodesAfterFound = -1;
+    long long stepsAfterFound = -1;
 };
 
 struct Options {
@@ -61,6 +66,10 @@ struct Options {
     bool recolour = true;       // orbs may be pressed to change colour
     bool elbowsOnly = false;    // only elbows slide
     bool slideBound = true;     // false: without the bound of SolverSlides.h, to check it by
+    // The slides from 0 up to `slides`, in one budget: with each further slide only fewer
+    // strikes than the best found so far are searched for, and a solution found with fewer
+    // slides stands (as Found) when the search with more runs out of its limits.
+    bool deepen = false;
     int tableBits =
         22;  // the table of refuted positions grows to at most 2^bits entries of 16 bytes
     Limits limits;
@@ -70,12 +79,20 @@ enum class Outcome {
     Solved,      // `moves` clear the position with `strikes` strikes, and none clear it with fewer
     NoSolution,  // proven: no solution within the strikes and slides allowed
     GaveUp,      // the limits ran out first
+    // Options::deepen only: `moves` clear the position with `strikes` strikes, and none clear it
+    // with fewer within `provenSlides` slides; with more slides, fewer strikes were not ruled out
+    // before the limits ran out.
+    Found,
 };
 
 struct Result {
     Outcome outcome = Outcome::GaveUp;
     int strikes = 0;
     std::vector<Move> moves;
+    // The slides within which no solution has fewer strikes than `strikes` (Solved, Found) or
+    // within which there is none at all (NoSolution, and GaveUp after a deepening search
+    // finished some allowances); -1 when nothing was proven.
+    int provenSlides = -1;
     long long nodes = 0;    // positions searched
     long long steps = 0;    // steps of the slide bound's walks
     size_t tableBytes = 0;  // memory held by the table of positions already refuted
@@ -84,7 +101,8 @@ struct Result {
 // The fewest strikes (up to options.maxStrikes) that clear `start` with at most
 // options.slides slides, and the moves of one such solution. With options.fewestSlides, the
 // fewest slides up to options.slides come first: the fewest strikes with the fewest slides
-// that clear it at all.
+// that clear it at all. With options.deepen, the same fewest strikes as without it, searched one
+// slide at a time (see Options::deepen and Outcome::Found).
 Result solve(const Position& start, const Options& options);
 
 // Whether `p` can never be cleared, for a reason seen at once: colour blocks with no orb at all,

@@ -38,9 +38,10 @@ void solveOne(const std::string& repo, int n, long long nodes) {
     o.limits.nodes = nodes;
     const solver::Position start = solver::Position::of(stage);
     const solver::Result r = solver::solve(start, o);
-    const char* what = r.outcome == solver::Outcome::Solved   ? "solved"
-                       : r.outcome == solver::Outcome::GaveUp ? "gave up"
-                                                              : "no solution";
+    const char* what = r.outcome == solver::Outcome::Solved       ? "solved"
+                       : r.outcome == solver::Outcome::GaveUp     ? "gave up"
+                       : r.outcome == solver::Outcome::NoSolution ? "no solution"
+                                                                  : "found";
     std::printf("%5d %6d %7d %-11s %7d %6s %11lld", n, o.slides, o.maxStrikes, what, r.strikes,
                 r.outcome == solver::Outcome::Solved && r.strikes == o.maxStrikes ? "yes" : "no",
                 r.nodes);

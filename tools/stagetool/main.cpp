@@ -136,6 +136,12 @@ int check(const std::vector<std::string>& paths) {
 
 int solveCommand(const std::vector<std::string>& args) {
     solver::Options options;
+    // One allowance of slides after another, so that more slides than a stage needs never lose
+    // the answer that fewer find; once one is found, ruling out fewer strikes with more slides
+    // gets the budget of a hint (about a second).
+    options.deepen = true;
+    options.limits.nodesAfterFound = 300'000;
+    options.limits.stepsAfterFound = 3'000'000;
     std::string path;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -169,19 +175,30 @@ int solveCommand(const std::vector<std::string>& args) {
     if (!load(path, stage)) return kFailed;
     const Position start = Position::of(stage);
     const solver::Result r = solver::solve(start, options);
-    if (r.outcome != solver::Outcome::Solved) {
+    const bool found = r.outcome == solver::Outcome::Solved || r.outcome == solver::Outcome::Found;
+    if (!found) {
         std::cout << path << ": "
                   << (r.outcome == solver::Outcome::GaveUp
-                          ? "search too large, gave up"
+                          ? "search too large, gave up" +
+                                (r.provenSlides >= 0
+                                     ? " (no solution within " +
+                                           std::to_string(options.maxStrikes) + " strikes and " +
+                                           std::to_string(r.provenSlides) + " slides)"
+                                     : std::string())
                           : "no solution within " + std::to_string(options.maxStrikes) +
                                 " strikes and " + std::to_string(options.slides) + " slides")
                   << "\n";
         return kFailed;
     }
-    // The answer is a plan that `record` can turn into a script.
+    // The answer is a plan that `record` can turn into a script; one found whose strikes are not
+    // proven the fewest with every slide allowed says so.
     std::cout << "# " << r.strikes << (r.strikes == 1 ? " strike" : " strikes") << " (allowed "
-              << stage.values[StageFile::kStrikes] << ")\n"
-              << describe(start, r.moves);
+              << stage.values[StageFile::kStrikes] << ")\n";
+    if (r.outcome == solver::Outcome::Found)
+        std::cout << "# no fewer strikes within " << r.provenSlides
+                  << (r.provenSlides == 1 ? " slide" : " slides") << "; with up to "
+                  << options.slides << ", fewer not ruled out (search too large)\n";
+    std::cout << describe(start, r.moves);
     return kOk;
 }
 
