@@ -31,6 +31,10 @@ void App::start() {
     running_ = true;
     starting_ = true;
     title_ = makeTitle();
+    if (options_.stage) {
+        module_.GameMode = 1;
+        module_.PlayedStage = options_.stage;
+    }
     title_->load();
     title_->setVisible(true);
     settle();
@@ -38,6 +42,10 @@ void App::start() {
     if (cues_waiting_) {
         cues_waiting_ = false;
         openCues();
+    }
+    if (module_.PlayedStage) {
+        startGame();
+        settle();
     }
 }
 

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "core/StageCode.h"
+
 #ifndef KORVANE_VERSION
 #error "KORVANE_VERSION must name the program's version"
 #endif
@@ -38,6 +40,7 @@ const char* kChoicesHelp =
     "  --symbols        a small shape on every colour of the blocks and orbs\n"
     "  --mute           no sound at all; the audio device is not opened\n"
     "  --calm-title     the title's flash is only a dim change\n"
+    "  --stage CODE     play the stage of that code (as Share shows it) at once\n"
     "  --help           print this help and exit\n"
     "  --version        print the version and exit\n";
 
@@ -70,6 +73,16 @@ Parsed parseOptions(Program program, const std::vector<std::string>& args, bool 
         if (a == "--help") return Parsed::Help;
         if (a == "--version") return Parsed::Version;
         if (choice(a, o.choices)) continue;
+        if (a == "--stage" && has_value) {
+            StageFile stage;
+            std::string why;
+            if (!stagecode::decode(args[++i], stage, why)) {
+                error = "--stage: " + why;
+                return Parsed::Refused;
+            }
+            o.stage = stage;
+            continue;
+        }
         if (!driver && a == "--record" && has_value && !o.record) {
             o.record = args[++i];
         } else if (driver && a == "--app-dir" && has_value) {
@@ -108,10 +121,11 @@ std::string choiceWords(const Choices& c) {
 
 std::string usageText(Program program) {
     if (program == Program::Game)
-        return "usage: korvane [--record FILE] [--symbols] [--mute] [--calm-title]\n"
+        return "usage: korvane [--record FILE] [--stage CODE] [--symbols] [--mute] "
+               "[--calm-title]\n"
                "       korvane --help | --version\n";
-    return "usage: korvane-sim [--app-dir DIR] [--seed N] [--symbols] [--mute] [--calm-title] "
-           "[SCRIPT]\n"
+    return "usage: korvane-sim [--app-dir DIR] [--seed N] [--stage CODE] [--symbols] [--mute] "
+           "[--calm-title] [SCRIPT]\n"
            "       korvane-sim --help | --version\n";
 }
 
@@ -161,6 +175,9 @@ std::optional<int> handleOptions(Program program, int argc, char** argv, Options
             return 0;
         case Parsed::Bad:
             break;
+        case Parsed::Refused:
+            std::cerr << name(program) << ": " << error << "\n";
+            return 2;
     }
     std::cerr << name(program) << ": " << error << "\n" << usageText(program);
     return 2;

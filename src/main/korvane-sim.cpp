@@ -1,5 +1,5 @@
-// korvane-sim [--app-dir DIR] [--seed N] [--symbols] [--mute] [--calm-title] [SCRIPT]: the game
-// over the headless platform.
+// korvane-sim [--app-dir DIR] [--seed N] [--stage CODE] [--symbols] [--mute] [--calm-title]
+// [SCRIPT]: the game over the headless platform.
 #include <charconv>
 #include <fstream>
 #include <iostream>
@@ -57,8 +57,13 @@ int main(int argc, char** argv) {
         std::istringstream words(first.substr(2));
         std::vector<std::string> args{std::istream_iterator<std::string>(words), {}};
         std::string error;
-        if (korvane::parseOptions(korvane::Program::Driver, args, false, options, error) !=
-            korvane::Parsed::Run) {
+        const korvane::Parsed parsed =
+            korvane::parseOptions(korvane::Program::Driver, args, false, options, error);
+        if (parsed == korvane::Parsed::Refused) {
+            std::cerr << "line 1: " << error << "\n";
+            return 2;
+        }
+        if (parsed != korvane::Parsed::Run) {
             std::cerr << "line 1: the options are --app-dir DIR, --seed N, --symbols, --mute "
                          "and --calm-title\n";
             return 2;
@@ -66,6 +71,7 @@ int main(int argc, char** argv) {
     }
     if (given.appDir) options.appDir = given.appDir;
     if (given.seed) options.seed = given.seed;
+    if (given.stage) options.stage = given.stage;
     // A choice made on the command line, in the environment or on the script's first line holds.
     options.choices.symbols = options.choices.symbols || given.choices.symbols;
     options.choices.mute = options.choices.mute || given.choices.mute;
@@ -75,6 +81,7 @@ int main(int argc, char** argv) {
     try {
         korvane::AppOptions app{options.appDir.value_or(exeFolder()), options.seed};
         app.choices = options.choices;
+        app.stage = options.stage;
         korvane::Driver driver(app);
         return driver.run(script, std::cout, std::cerr);
     } catch (const korvane::forms::FontError& e) {

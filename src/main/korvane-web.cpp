@@ -8,12 +8,15 @@
 #include <string>
 
 #include "app/App.h"
+#include "core/StageCode.h"
 #include "forms/Text.h"
 #include "platform/web/WebPlatform.h"
 
 // The page's side (korvane.js): the `seed` of the page's address into `out`, cut to `size`
 // bytes with its end; returns the bytes the whole of it takes with its end, 0 if there is none.
 extern "C" int korvane_page_seed(char* out, int size);
+// The same for `s`, a stage code to play at once.
+extern "C" int korvane_page_stage(char* out, int size);
 
 namespace {
 
@@ -42,9 +45,37 @@ std::optional<uint32_t> seedFromAddress() {
     return v;
 }
 
+// `?s=CODE` in the page's address: the stage to play at once, as korvane's --stage. A bad code
+// is one line in the page's log and the title shows as usual.
+std::optional<korvane::StageFile> stageFromAddress() {
+    // Room for the longest code and its end; a longer one is refused by its length.
+    std::string text(korvane::stagecode::kMaxLength + 2, '\0');
+    const int length = korvane_page_stage(text.data(), static_cast<int>(text.size()));
+    if (length == 0) return std::nullopt;
+    if (length > static_cast<int>(text.size())) {
+        // Only its length matters now: the reader refuses it for that alone.
+        text = std::string(static_cast<size_t>(length - 1), 'A');
+    } else {
+        text.resize(static_cast<size_t>(length - 1));
+    }
+    korvane::StageFile stage;
+    std::string why;
+    if (!korvane::stagecode::decode(text, stage, why)) {
+        emscripten_log(EM_LOG_WARN, "korvane: s=: %s; the title shows as usual", why.c_str());
+        return std::nullopt;
+    }
+    return stage;
+}
+
+korvane::AppOptions pageOptions() {
+    korvane::AppOptions options{kAppDir, seedFromAddress()};
+    options.stage = stageFromAddress();
+    return options;
+}
+
 struct Game {
     korvane::WebPlatform platform;
-    korvane::App app{platform, korvane::AppOptions{kAppDir, seedFromAddress()}};
+    korvane::App app{platform, pageOptions()};
 };
 
 Game* game = nullptr;

@@ -89,6 +89,11 @@ void FrmTitle::Form_Load() {
     picTitle[0]->Refresh();
     picTitle[1]->Refresh();
     ShowModeMenu();
+    // A stage given to play at once: the player comes back from it to the stage menu.
+    if (m.PlayedStage) {
+        picTitle_Click(0);
+        ShowStageMenu();
+    }
 }
 
 void FrmTitle::Form_Activate() {
@@ -199,6 +204,7 @@ void FrmTitle::Label1_Click(int index) {
             ShowModeMenu();
             break;
         case 3:
+            m.PlayedStage.reset();
             app_.startGame();
             break;
         default:

@@ -177,6 +177,14 @@ mergeInto(LibraryManager.library, {
     return lengthBytesUTF8(s) + 1;
   },
 
+  // `s` of the page's address: a stage code to play at once, as korvane_page_seed gives `seed`.
+  korvane_page_stage: function(out, size) {
+    var s = new URLSearchParams(window.location.search).get('s');
+    if (s === null) return 0;
+    stringToUTF8(s, out, size);
+    return lengthBytesUTF8(s) + 1;
+  },
+
   korvane_page_failed: function(why) {
     if (window.korvaneFailed) window.korvaneFailed(UTF8ToString(why));
   },
