@@ -58,6 +58,7 @@ const char* kKeysHelp =
     "  right button     pause: the exit dialog (No, Yes, Reset)\n"
     "  Backspace, Ctrl+Z  stage game: take back the last move\n"
     "  H                stage game: a hint\n"
+    "  D                stage menu: the stage of the day (by the UTC date)\n"
     "  M                sound on and off\n"
     "  S                colour symbols on and off\n"
     "  (M, S and H are letters like any other while the name box has the focus)\n";

@@ -7,6 +7,7 @@
 #include "app/App.h"
 #include "assets/BuildForm.h"
 #include "assets/Pictures.h"
+#include "core/Daily.h"
 
 namespace korvane {
 
@@ -67,6 +68,7 @@ FrmTitle::FrmTitle(App& app) : Form(app.text(), app.timers(), "frmTitle"), app_(
     onLoad = [this] { Form_Load(); };
     onActivate = [this] { Form_Activate(); };
     onUnload = [this] { Form_Unload(); };
+    onKeyPress = [this](int key) { Form_KeyPress(key); };
     // A game may move the stage on while the title is away.
     app_.onStageMoved = [this] { ShowStageNo(); };
 }
@@ -211,6 +213,21 @@ void FrmTitle::Label1_Click(int index) {
             break;
     }
     ShowStageNo();
+}
+
+void FrmTitle::Form_KeyPress(int KeyAscii) {
+    if (menuState() != "stage") return;
+    if (KeyAscii == 'd' || KeyAscii == 'D') PlayDaily();
+}
+
+void FrmTitle::PlayDaily() {
+    Module1& m = app_.module();
+    const std::optional<int64_t> day = daily::dayNumber(app_.platform().utcDate());
+    if (!day) return;
+    m.GameMode = 1;
+    m.PlayedStage = daily::stageOf(*day).generated.stage;
+    m.PlayedStageCleared = false;
+    app_.startGame();
 }
 
 void FrmTitle::ShowStageNo() {
