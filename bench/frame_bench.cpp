@@ -6,10 +6,10 @@
 
 #include <filesystem>
 
-#include "app/App.h"
 #include "forms/Picture.h"
 #include "game/FrmGame.h"
 #include "platform/headless/HeadlessPlatform.h"
+#include "program/ProgramApp.h"
 #include "title/FrmTitle.h"
 
 namespace {
@@ -48,7 +48,7 @@ struct Frame {
         state.counters["pixels_per_frame"] = static_cast<double>(platform.pixels) / n;
     }
     CountingPlatform platform;
-    App app;
+    ProgramApp app;
     FrmGame* game = nullptr;
 };
 

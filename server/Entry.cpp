@@ -1,18 +1,16 @@
 #include "Entry.h"
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 #include <charconv>
 #include <initializer_list>
+
+#include "Util.h"
 
 namespace korvane::ranking {
 
 namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
 
 // A field of decimal digits only, as the game writes it; no sign, no blanks.
 bool parseField(std::string_view s, int64_t& out) {
@@ -40,82 +38,52 @@ std::string percentDecode(std::string_view text) {
     return out;
 }
 
+bool nextCodePoint(std::string_view text, size_t& i, uint32_t& cp) {
+    const auto length = static_cast<int32_t>(text.size());
+    auto at = static_cast<int32_t>(i);
+    UChar32 c = 0;
+    U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), at, length, c);
+    i = static_cast<size_t>(at);
+    cp = static_cast<uint32_t>(c);
+    return c >= 0;
+}
+
 namespace {
 
-struct Range {
-    uint32_t first, last;
-};
-
-bool inRanges(uint32_t cp, std::initializer_list<Range> ranges) {
-    for (const Range& r : ranges)
-        if (cp >= r.first && cp <= r.last) return true;
-    return false;
-}
-
-// Unicode's format characters (general category Cf, Unicode 14): direction marks, embeddings,
-// overrides and isolates, zero-width spaces and joiners, the byte order mark, tags. They
-// change how the text around them shows, or show as nothing.
-bool isFormatChar(uint32_t cp) {
-    return inRanges(cp,
-                    {{0xAD, 0xAD},       {0x600, 0x605},     {0x61C, 0x61C},     {0x6DD, 0x6DD},
-                     {0x70F, 0x70F},     {0x890, 0x891},     {0x8E2, 0x8E2},     {0x180E, 0x180E},
-                     {0x200B, 0x200F},   {0x202A, 0x202E},   {0x2060, 0x2064},   {0x2066, 0x206F},
-                     {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD}, {0x110CD, 0x110CD},
-                     {0x13430, 0x13438}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
-                     {0xE0020, 0xE007F}});
-}
-
-// Characters that leave no mark: the spaces (category Zs), the Hangul fillers and the blank
-// braille pattern.
-bool isBlank(uint32_t cp) {
-    return inRanges(cp, {{0x20, 0x20},
-                         {0xA0, 0xA0},
-                         {0x115F, 0x1160},
-                         {0x1680, 0x1680},
-                         {0x2000, 0x200A},
-                         {0x202F, 0x202F},
-                         {0x205F, 0x205F},
-                         {0x2800, 0x2800},
-                         {0x3000, 0x3000},
-                         {0x3164, 0x3164},
-                         {0xFFA0, 0xFFA0}});
-}
-
-// The next code point of valid UTF-8 (shortest form, no surrogates, at most U+10FFFF) at
-// text[i], or false.
-bool nextCodePoint(std::string_view text, size_t& i, uint32_t& cp) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    size_t len = 0;
-    if (b < 0x80) {
-        cp = b;
-        len = 1;
-    } else if (b >= 0xC2 && b <= 0xDF) {
-        cp = b & 0x1F;
-        len = 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        cp = b & 0x0F;
-        len = 3;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        cp = b & 0x07;
-        len = 4;
-    } else {
-        return false;
+// What a name may not hold: a control, format, private-use or unassigned code point, a
+// noncharacter, a default-ignorable one (zero-width characters, variation selectors, fillers),
+// a line or paragraph separator. Each of them shows nothing, or changes how the text around it
+// shows.
+bool hidden(UChar32 cp) {
+    switch (u_charType(cp)) {
+        case U_CONTROL_CHAR:
+        case U_FORMAT_CHAR:
+        case U_PRIVATE_USE_CHAR:
+        case U_UNASSIGNED:
+        case U_SURROGATE:
+        case U_LINE_SEPARATOR:
+        case U_PARAGRAPH_SEPARATOR:
+            return true;
+        default:
+            return u_hasBinaryProperty(cp, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) ||
+                   u_hasBinaryProperty(cp, UCHAR_NONCHARACTER_CODE_POINT);
     }
-    if (i + len > text.size()) return false;
-    for (size_t k = 1; k < len; ++k) {
-        const auto c = static_cast<unsigned char>(text[i + k]);
-        if ((c & 0xC0) != 0x80) return false;
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
+}
+
+// A code point that leaves a mark of its own: not a combining mark (it only changes the one
+// before it), not a space, and not the blank braille pattern (a symbol drawn as nothing).
+bool visible(UChar32 cp) {
+    const int8_t type = u_charType(cp);
+    if (type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK || type == U_COMBINING_SPACING_MARK)
         return false;
-    i += len;
-    return true;
+    return !u_hasBinaryProperty(cp, UCHAR_WHITE_SPACE) && cp != 0x2800;
 }
 
 }  // namespace
+
+bool hiddenCodePoint(uint32_t cp) {
+    return hidden(static_cast<UChar32>(cp));
+}
 
 int countNameChars(std::string_view text) {
     int chars = 0;
@@ -131,16 +99,17 @@ std::string nameProblem(std::string_view name) {
     const int chars = countNameChars(name);
     if (chars < 0) return "The name must be UTF-8 text without control characters.";
     if (chars > kMaxNameChars) return "The name may have at most 20 characters.";
-    bool visible = false;
+    bool shows = false;
     uint32_t cp = 0;
     for (size_t i = 0; i < name.size();) {
         nextCodePoint(name, i, cp);
-        if (isFormatChar(cp))
-            return "The name must not hold formatting characters (direction marks or "
-                   "overrides, zero-width spaces or joiners).";
-        visible = visible || !isBlank(cp);
+        if (hiddenCodePoint(cp))
+            return "The name must not hold invisible or formatting characters (direction "
+                   "marks, zero-width characters, variation selectors, separators, private or "
+                   "unassigned characters).";
+        shows = shows || visible(static_cast<UChar32>(cp));
     }
-    if (!name.empty() && !visible)
+    if (!name.empty() && !shows)
         return "The name must have a visible character, or be left empty to enter without "
                "one.";
     return "";
@@ -169,7 +138,14 @@ EntryResult parseEntry(std::string_view query, const RankingConfig& config) {
         r.error = "The check value does not match the score.";
         return r;
     }
-    std::string name = percentDecode(query.substr(plus2 + 1));
+    // A raw '#' starts the address's fragment, which a browser never sends: the game encodes
+    // its own. A NUL is never part of a name.
+    const std::string_view raw = query.substr(plus2 + 1);
+    if (raw.find('#') != std::string_view::npos || raw.find('\0') != std::string_view::npos) {
+        r.error = "The name must not hold a raw '#' or NUL.";
+        return r;
+    }
+    std::string name = percentDecode(raw);
     r.error = nameProblem(name);
     if (!r.error.empty()) return r;
     r.ok = true;

@@ -134,9 +134,13 @@ std::string groupDigits(int64_t n) {
 }
 
 std::string rankingPage(const std::vector<Row>& top, const std::optional<Row>& mine,
-                        const std::vector<Row>& around, int64_t total, const PageLinks& links) {
+                        const std::vector<Row>& around, int64_t total, const PageLinks& links,
+                        bool stale) {
     std::string p = head("Korvane ranking", links.style);
     p += "<h1>Korvane ranking</h1>\n";
+    if (stale)
+        p += "<p class=\"stale\">The ranking's database does not answer just now: this is the "
+             "table as last read, and new entries cannot be stored.</p>\n";
     if (mine) {
         p += "<p class=\"result\">Your score " + groupDigits(mine->score) + " is number " +
              groupDigits(mine->rank) + " of " + groupDigits(total) + ".</p>\n";
@@ -159,8 +163,9 @@ std::string rankingPage(const std::vector<Row>& top, const std::optional<Row>& m
     return p;
 }
 
-std::string rankingJson(const std::vector<Row>& top, int64_t total) {
-    std::string j = "{\"total\":" + std::to_string(total) + ",\"entries\":[";
+std::string rankingJson(const std::vector<Row>& top, int64_t total, bool stale) {
+    std::string j =
+        "{\"total\":" + std::to_string(total) + (stale ? ",\"stale\":true" : "") + ",\"entries\":[";
     for (size_t i = 0; i < top.size(); ++i) {
         const Row& r = top[i];
         if (i) j += ',';

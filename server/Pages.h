@@ -36,9 +36,11 @@ struct PageLinks {
 
 // The table, with `mine` (one player's entry) highlighted. An entry below the best is shown
 // after them in the same table with `around` (its neighbours, itself among them).
+// `stale`: the table as last read, shown while the database does not answer, and said so.
 std::string rankingPage(const std::vector<Row>& top, const std::optional<Row>& mine,
-                        const std::vector<Row>& around, int64_t total, const PageLinks& links);
-std::string rankingJson(const std::vector<Row>& top, int64_t total);
+                        const std::vector<Row>& around, int64_t total, const PageLinks& links,
+                        bool stale = false);
+std::string rankingJson(const std::vector<Row>& top, int64_t total, bool stale = false);
 std::string errorPage(int status, const std::string& message, const PageLinks& links);
 // The short page sent with the redirect to a stored entry's own page.
 std::string storedPage(const std::string& location, const PageLinks& links);

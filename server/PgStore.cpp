@@ -2,7 +2,10 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <initializer_list>
+
+#include "Util.h"
 
 namespace korvane::ranking {
 
@@ -103,14 +106,6 @@ Result exec(PGconn* pg, const char* sql) {
     return check(pg, PQexecParams(pg, sql, 0, nullptr, nullptr, nullptr, nullptr, 0), sql);
 }
 
-Result execPrepared(PGconn* pg, const char* name, std::initializer_list<const char*> params) {
-    const std::vector<const char*> values(params);
-    return check(pg,
-                 PQexecPrepared(pg, name, static_cast<int>(values.size()), values.data(), nullptr,
-                                nullptr, 0),
-                 name);
-}
-
 int64_t toInt(const PGresult* r, int row, int col) {
     return std::stoll(PQgetvalue(r, row, col));
 }
@@ -150,14 +145,20 @@ std::string PgStore::describe(const std::string& db) {
 // that found it lost got an error, the next one goes on.
 class PgStore::Lease {
   public:
-    explicit Lease(PgStore& store) : store_(store), c_(store.take()) {
+    // A session made again must be made before `deadlineMs`: one that could not is not begun.
+    explicit Lease(PgStore& store, int64_t deadlineMs = INT64_MAX)
+        : store_(store), c_(store.take()) {
         // An idle session is sent nothing, unless the database ended it (a restart, a
         // terminated backend): then it has said so and closed, and is made again.
-        if (c_->ready) {
+        if (c_->ready && c_->pg) {
             pollfd p{PQsocket(c_->pg), POLLIN, 0};
             if (PQstatus(c_->pg) != CONNECTION_OK || poll(&p, 1, 0) != 0) c_->ready = false;
         }
         if (c_->ready) return;
+        if (deadlineMs - steadyMs() < store_.options_.connectSeconds * 1000) {
+            store_.giveBack(c_);
+            throw StoreTimeout("no time left to reach " + store_.where_);
+        }
         try {
             store_.connect(*c_);
             store_.prepareAll(*c_);
@@ -167,20 +168,21 @@ class PgStore::Lease {
         }
     }
     ~Lease() {
-        if (PQstatus(c_->pg) != CONNECTION_OK) c_->ready = false;
+        if (!c_->pg || PQstatus(c_->pg) != CONNECTION_OK) c_->ready = false;
         store_.giveBack(c_);
     }
     Lease(const Lease&) = delete;
     Lease& operator=(const Lease&) = delete;
     PGconn* get() const { return c_->pg; }
+    Conn& conn() const { return *c_; }
 
   private:
     PgStore& store_;
     Conn* c_;
 };
 
-PgStore::PgStore(const std::string& connection, int connections)
-    : connection_(connection), where_(describe(connection)) {
+PgStore::PgStore(const std::string& connection, const StoreOptions& options, int connections)
+    : connection_(connection), where_(describe(connection)), options_(options) {
     for (int i = 0; i < connections; ++i)
         all_.push_back(std::make_unique<Conn>());
     try {
@@ -202,6 +204,7 @@ PgStore::PgStore(const std::string& connection, int connections)
 PgStore::~PgStore() {
     for (auto& c : all_)
         PQfinish(c->pg);
+    PQfinish(pinger_.pg);
 }
 
 void PgStore::connect(Conn& c) {
@@ -209,9 +212,15 @@ void PgStore::connect(Conn& c) {
         PQreset(c.pg);
     } else {
         // The connection string comes last, so that what it says wins over these defaults.
+        // The statement timeout ends what the database works on too long; the server's own
+        // wait (call) ends what it never answers, a database stopped or cut off.
+        const std::string timeout = std::to_string(options_.connectSeconds);
+        const std::string statement =
+            "-c statement_timeout=" + std::to_string(options_.statementMs);
         const char* keys[] = {"connect_timeout", "client_encoding", "fallback_application_name",
-                              "dbname", nullptr};
-        const char* values[] = {"10", "UTF8", "korvane-ranking", connection_.c_str(), nullptr};
+                              "options",         "dbname",          nullptr};
+        const char* values[] = {timeout.c_str(),     "UTF8", "korvane-ranking", statement.c_str(),
+                                connection_.c_str(), nullptr};
         c.pg = PQconnectdbParams(keys, values, 1);
     }
     if (!c.pg) throw StoreError("cannot reach " + where_ + ": no memory");
@@ -302,41 +311,126 @@ void PgStore::giveBack(Conn* c) {
     freed_.notify_one();
 }
 
+void PgStore::lose(Conn& c) {
+    PQfinish(c.pg);
+    c.pg = nullptr;
+    c.ready = false;
+}
+
+PgStore::Answer PgStore::await(Conn& c, const char* what, int64_t deadlineMs) {
+    PGconn* pg = c.pg;
+    while (true) {
+        const int flushed = PQflush(pg);
+        if (flushed < 0 || !PQconsumeInput(pg)) break;
+        if (flushed == 0 && !PQisBusy(pg)) break;
+        const int64_t left = deadlineMs - steadyMs();
+        if (left <= 0) {
+            lose(c);
+            throw StoreTimeout(std::string(what) + ": " + where_ + " did not answer in time");
+        }
+        pollfd p{PQsocket(pg), static_cast<short>(POLLIN | (flushed ? POLLOUT : 0)), 0};
+        poll(&p, 1, static_cast<int>(std::min<int64_t>(left, 1000)));
+    }
+    // The last result is the statement's; an error among them is the answer.
+    PGresult* last = nullptr;
+    for (PGresult* r; (r = PQgetResult(pg)) != nullptr;) {
+        if (last && PQresultStatus(last) != PGRES_COMMAND_OK &&
+            PQresultStatus(last) != PGRES_TUPLES_OK) {
+            PQclear(r);
+            continue;
+        }
+        PQclear(last);
+        last = r;
+    }
+    return Answer(check(pg, last, what).release(), PQclear);
+}
+
+PgStore::Answer PgStore::call(Conn& c, const char* name, std::initializer_list<const char*> params,
+                              int64_t deadlineMs) {
+    const std::vector<const char*> values(params);
+    if (!PQsendQueryPrepared(c.pg, name, static_cast<int>(values.size()), values.data(), nullptr,
+                             nullptr, 0))
+        throw StoreError(std::string(name) + ": " + errorOf(c.pg, nullptr));
+    return await(c, name, deadlineMs);
+}
+
+PgStore::Answer PgStore::simple(Conn& c, const char* sql, int64_t deadlineMs) {
+    if (!PQsendQuery(c.pg, sql)) throw StoreError(std::string(sql) + ": " + errorOf(c.pg, nullptr));
+    return await(c, sql, deadlineMs);
+}
+
 // For a statement that may run twice: when the connection turns out lost (the database
 // restarted, the network failed), once more on a connection made again, so that a restart of
 // the database costs no page. An entry is not run twice: whether a lost one was committed is
-// not known.
+// not known. A statement that took too long is not tried again either.
 template <class F>
 auto PgStore::retried(F f) {
     for (int attempt = 0;; ++attempt) {
         Lease pg(*this);
         try {
-            return f(pg.get());
+            return f(pg.conn());
+        } catch (const StoreTimeout&) {
+            throw;
         } catch (const StoreError&) {
-            if (attempt > 0 || PQstatus(pg.get()) == CONNECTION_OK) throw;
+            if (attempt > 0 || (pg.conn().pg && PQstatus(pg.conn().pg) == CONNECTION_OK)) throw;
         }
     }
 }
 
-Row PgStore::add(const Entry& entry, int64_t now, int64_t window) {
+void PgStore::ping() {
+    std::lock_guard lock(pingMutex_);
+    const int64_t deadline = steadyMs() + options_.statementMs;
+    if (!pinger_.pg || PQstatus(pinger_.pg) != CONNECTION_OK) {
+        lose(pinger_);
+        connect(pinger_);
+    }
+    simple(pinger_, "SELECT 1", deadline);
+}
+
+Row PgStore::add(const Entry& entry, int64_t now, int64_t window, int64_t deadlineMs) {
     const std::string score = std::to_string(entry.score), at = std::to_string(now),
                       win = std::to_string(window);
-    Lease pg(*this);
-    const Result r =
-        execPrepared(pg.get(), "add", {score.c_str(), entry.name.c_str(), at.c_str(), win.c_str()});
-    if (PQntuples(r.get()) != 1) throw StoreError("cannot store an entry: no row");
+    Lease pg(*this, deadlineMs);
+    Conn& c = pg.conn();
+    // In a transaction of its own, committed only while there is time to hear that it was:
+    // a session given up on before COMMIT stores nothing, whenever the database wakes up.
+    simple(c, "BEGIN", deadlineMs);
+    Answer r(nullptr, PQclear);
+    try {
+        r = call(c, "add", {score.c_str(), entry.name.c_str(), at.c_str(), win.c_str()},
+                 deadlineMs);
+        if (PQntuples(r.get()) != 1) throw StoreError("cannot store an entry: no row");
+    } catch (const StoreTimeout&) {
+        throw;  // the session is closed: its transaction ends with it
+    } catch (const StoreError&) {
+        // The session goes back to the pool, and not in a failed transaction.
+        if (c.pg) PQclear(PQexec(c.pg, "ROLLBACK"));
+        throw;
+    }
+    if (deadlineMs - steadyMs() < options_.statementMs / 4) {
+        lose(c);
+        throw StoreTimeout("no time left to commit an entry");
+    }
+    try {
+        simple(c, "COMMIT", deadlineMs);
+    } catch (const StoreTimeout&) {
+        throw StoreInDoubt("the database did not confirm an entry's commit in time");
+    }
     Row row;
     row.score = entry.score;
     row.name = entry.name;
     row.id = toInt(r.get(), 0, 0);
     row.created = toInt(r.get(), 0, 1);
     row.rank = toInt(r.get(), 0, 2);
+    // Within the same second a new entry and a reload look alike; a reload is rare.
+    row.reload = row.created != now;
     return row;
 }
 
 std::vector<Row> PgStore::top(int limit) {
     const std::string n = std::to_string(limit);
-    const Result r = retried([&](PGconn* pg) { return execPrepared(pg, "top", {n.c_str()}); });
+    const int64_t deadline = steadyMs() + options_.statementMs;
+    const Answer r = retried([&](Conn& c) { return call(c, "top", {n.c_str()}, deadline); });
     std::vector<Row> rows;
     for (int i = 0; i < PQntuples(r.get()); ++i) {
         Row row;
@@ -354,7 +448,8 @@ std::vector<Row> PgStore::top(int limit) {
 }
 
 int64_t PgStore::count() {
-    const Result r = retried([&](PGconn* pg) { return execPrepared(pg, "count", {}); });
+    const int64_t deadline = steadyMs() + options_.statementMs;
+    const Answer r = retried([&](Conn& c) { return call(c, "count", {}, deadline); });
     if (PQntuples(r.get()) != 1) throw StoreError("cannot count the entries: no row");
     return toInt(r.get(), 0, 0);
 }
@@ -362,8 +457,9 @@ int64_t PgStore::count() {
 bool PgStore::allow(const std::string& address, int perMinute) {
     if (perMinute <= 0) return true;
     const std::string n = std::to_string(perMinute);
-    const Result r = retried([&](PGconn* pg) {
-        return execPrepared(pg, "allow", {address.c_str(), n.c_str()});
+    const int64_t deadline = steadyMs() + options_.statementMs;
+    const Answer r = retried([&](Conn& c) {
+        return call(c, "allow", {address.c_str(), n.c_str()}, deadline);
     });
     return PQntuples(r.get()) == 1 && PQgetvalue(r.get(), 0, 0)[0] == 't';
 }
@@ -385,7 +481,8 @@ std::vector<Row> PgStore::rankedRows(const PGresult* r) {
 
 std::optional<Row> PgStore::find(int64_t id) {
     const std::string key = std::to_string(id);
-    const Result r = retried([&](PGconn* pg) { return execPrepared(pg, "find", {key.c_str()}); });
+    const int64_t deadline = steadyMs() + options_.statementMs;
+    const Answer r = retried([&](Conn& c) { return call(c, "find", {key.c_str()}, deadline); });
     std::vector<Row> rows = rankedRows(r.get());
     if (rows.empty()) return std::nullopt;
     return rows.front();
@@ -394,9 +491,10 @@ std::optional<Row> PgStore::find(int64_t id) {
 std::vector<Row> PgStore::around(const Row& row, int each) {
     const std::string score = std::to_string(row.score), id = std::to_string(row.id),
                       n = std::to_string(each);
+    const int64_t deadline = steadyMs() + options_.statementMs;
     const auto near = [&](const char* which) {
-        const Result r = retried([&](PGconn* pg) {
-            return execPrepared(pg, which, {score.c_str(), id.c_str(), n.c_str()});
+        const Answer r = retried([&](Conn& c) {
+            return call(c, which, {score.c_str(), id.c_str(), n.c_str()}, deadline);
         });
         return rankedRows(r.get());
     };

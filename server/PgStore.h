@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -18,7 +19,7 @@
 
 namespace korvane::ranking {
 
-class PgStore {
+class PgStore : public Store {
   public:
     // True for a postgresql:// or postgres:// connection string.
     static bool isConnectionString(const std::string& db);
@@ -27,21 +28,21 @@ class PgStore {
 
     // Connects, and creates or brings up to date the tables (one process at a time, however
     // many start together). Throws StoreError.
-    explicit PgStore(const std::string& connection, int connections = 4);
-    ~PgStore();
+    PgStore(const std::string& connection, const StoreOptions& options, int connections = 4);
+    ~PgStore() override;
     PgStore(const PgStore&) = delete;
     PgStore& operator=(const PgStore&) = delete;
 
-    Row add(const Entry& entry, int64_t now, int64_t window);
-    std::vector<Row> top(int limit);
-    int64_t count();
+    Row add(const Entry& entry, int64_t now, int64_t window, int64_t deadlineMs) override;
+    void ping() override;
+    std::vector<Row> top(int limit) override;
+    int64_t count() override;
+    std::optional<Row> find(int64_t id) override;
+    std::vector<Row> around(const Row& row, int each) override;
+    bool sharesRateLimit() const override { return true; }
     // Counts an entry request from `address` against `perMinute` in the last minute, on the
     // database's clock, across every process sharing the database.
-    bool allow(const std::string& address, int perMinute);
-    // The entry `id`, ranked; none if there is no such entry.
-    std::optional<Row> find(int64_t id);
-    // `row` with up to `each` entries above and below it in the table's order, each ranked.
-    std::vector<Row> around(const Row& row, int each);
+    bool allow(const std::string& address, int perMinute) override;
 
   private:
     static std::vector<Row> rankedRows(const PGresult* r);
@@ -52,6 +53,14 @@ class PgStore {
     class Lease;
 
     void connect(Conn& c);
+    // A prepared statement with its parameters, waited for until `deadlineMs`: past it the
+    // session is closed (and made again when next taken) and StoreTimeout thrown.
+    using Answer = std::unique_ptr<PGresult, void (*)(PGresult*)>;
+    Answer call(Conn& c, const char* name, std::initializer_list<const char*> params,
+                int64_t deadlineMs);
+    Answer simple(Conn& c, const char* sql, int64_t deadlineMs);
+    Answer await(Conn& c, const char* what, int64_t deadlineMs);
+    void lose(Conn& c);
     void migrate(Conn& c);
     void prepareAll(Conn& c);
     Conn* take();
@@ -60,6 +69,9 @@ class PgStore {
     auto retried(F f);
 
     std::string connection_, where_;
+    StoreOptions options_;
+    std::mutex pingMutex_;
+    Conn pinger_;  // a session of its own, so that a check never waits for the pool
     std::mutex mutex_;
     std::condition_variable freed_;
     std::vector<std::unique_ptr<Conn>> all_;

@@ -1,6 +1,7 @@
 #include "StaticFiles.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -12,16 +13,11 @@
 #include <string_view>
 #include <vector>
 
+#include "Util.h"
+
 namespace korvane::ranking {
 
 namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
 
 // The path's names, decoded, or nothing if the path is malformed or steps out of its folder:
 // a broken %-escape, a NUL, "." or ".." in any spelling, or a hidden name.
@@ -76,23 +72,68 @@ int openBelow(int dir, const std::vector<std::string>& names, const std::string&
     return file;
 }
 
+std::string trimmed(std::string_view s) {
+    const auto a = s.find_first_not_of(" \t");
+    if (a == std::string_view::npos) return "";
+    return std::string(s.substr(a, s.find_last_not_of(" \t") - a + 1));
+}
+
+std::vector<std::string> listItems(const std::string& value) {
+    std::vector<std::string> items;
+    size_t start = 0;
+    while (start <= value.size()) {
+        const size_t comma = value.find(',', start);
+        std::string item = trimmed(std::string_view(value).substr(
+            start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (!item.empty()) items.push_back(std::move(item));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return items;
+}
+
+// Whether the codings a browser takes include gzip: named (in any case) or as "*", with a
+// weight above zero; a coding named on its own wins over "*".
 bool acceptsGzip(const std::optional<std::string>& accept) {
     if (!accept) return false;
-    // "gzip" among the codings, unless given a weight of zero.
-    size_t pos = 0;
-    while (pos < accept->size()) {
-        size_t end = accept->find(',', pos);
-        if (end == std::string::npos) end = accept->size();
-        std::string item = accept->substr(pos, end - pos);
-        pos = end + 1;
-        item.erase(std::remove(item.begin(), item.end(), ' '), item.end());
-        item.erase(std::remove(item.begin(), item.end(), '\t'), item.end());
-        const std::string coding = item.substr(0, item.find(';'));
-        if (coding != "gzip" && coding != "x-gzip") continue;
-        const auto q = item.find(";q=");
-        return q == std::string::npos || std::strtod(item.c_str() + q + 3, nullptr) > 0;
+    std::optional<bool> gzip, any;
+    for (const std::string& item : listItems(*accept)) {
+        const size_t semi = item.find(';');
+        const std::string coding = trimmed(std::string_view(item).substr(0, semi));
+        double q = 1;
+        for (size_t p = semi; p != std::string::npos;) {
+            const size_t next = item.find(';', p + 1);
+            const std::string param = trimmed(std::string_view(item).substr(
+                p + 1, next == std::string::npos ? std::string::npos : next - p - 1));
+            if (param.size() >= 2 && (param[0] == 'q' || param[0] == 'Q') && param[1] == '=')
+                q = std::strtod(param.c_str() + 2, nullptr);
+            p = next;
+        }
+        if (strcasecmp(coding.c_str(), "gzip") == 0 || strcasecmp(coding.c_str(), "x-gzip") == 0)
+            gzip = q > 0;
+        else if (coding == "*")
+            any = q > 0;
+    }
+    return gzip ? *gzip : any.value_or(false);
+}
+
+// If-None-Match against the file's tag, compared weakly as RFC 9110 says: "*" or any tag of
+// the list whose opaque part is the same, W/ or not.
+bool noneMatch(const std::string& header, const std::string& etag) {
+    for (std::string tag : listItems(header)) {
+        if (tag == "*") return true;
+        if (tag.rfind("W/", 0) == 0) tag = tag.substr(2);
+        if (tag == etag) return true;
     }
     return false;
+}
+
+// An HTTP date (IMF-fixdate) as seconds since 1970, or nothing.
+std::optional<time_t> parseHttpDate(const std::string& text) {
+    struct tm tm {};
+    const char* end = strptime(text.c_str(), "%a, %d %b %Y %H:%M:%S GMT", &tm);
+    if (!end || *end != '\0') return std::nullopt;
+    return timegm(&tm);
 }
 
 std::string httpDate(time_t t) {
@@ -179,7 +220,11 @@ HttpResponse StaticFiles::serve(const HttpRequest& req, const HttpErrorPage& err
                              std::to_string(st.st_mtim.tv_nsec) + (gzip ? "-gz" : "") + "\"";
     res.header("ETag", etag);
     res.header("Last-Modified", httpDate(st.st_mtim.tv_sec));
-    if (req.header("If-None-Match") == etag) {
+    // If-None-Match decides when it is there; If-Modified-Since only without it.
+    const auto inm = req.header("If-None-Match");
+    const auto ims = inm ? std::nullopt : req.header("If-Modified-Since");
+    const auto since = ims ? parseHttpDate(*ims) : std::nullopt;
+    if ((inm && noneMatch(*inm, etag)) || (since && st.st_mtim.tv_sec <= *since)) {
         HttpResponse notModified;
         notModified.status = 304;
         notModified.headers = std::move(res.headers);

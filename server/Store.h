@@ -1,13 +1,9 @@
-// The ranking table: in one SQLite file (WAL), the default, or on a PostgreSQL server that
-// several server processes share. Every statement is prepared once and run with bound
-// parameters. SQLite: one connection, used by one request at a time.
+// The ranking table, whatever keeps it: one SQLite file (WAL), the default, or a PostgreSQL
+// server that several server processes share. `openStore` chooses by the name it is given.
 #pragma once
-
-#include <sqlite3.h>
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -23,6 +19,7 @@ struct Row {
     std::string name;
     int32_t score = 0;
     int64_t created = 0;  // seconds since 1970, UTC
+    bool reload = false;  // add() found it stored already
 };
 
 class StoreError : public std::runtime_error {
@@ -30,59 +27,61 @@ class StoreError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-class PgStore;
+// The database did not answer within the time given: a statement or a connection took too
+// long, or another writer held the table. Nothing was stored.
+class StoreTimeout : public StoreError {
+  public:
+    using StoreError::StoreError;
+};
+
+// The database was asked to commit an entry and did not say in time whether it did.
+class StoreInDoubt : public StoreError {
+  public:
+    using StoreError::StoreError;
+};
+
+// How long the database may take: for a read or a check, and to reach it.
+struct StoreOptions {
+    int64_t statementMs = 2000;
+    int connectSeconds = 2;
+};
 
 class Store {
   public:
-    // Opens the file, or connects when `db` is a postgresql:// (or postgres://) connection
-    // string; creates the tables or brings them up to date. Throws StoreError.
-    explicit Store(const std::string& db);
-    ~Store();
-    Store(const Store&) = delete;
-    Store& operator=(const Store&) = delete;
+    virtual ~Store() = default;
 
     // Stores the entry, unless the same score and name came in during the last `window`
-    // seconds (a reload of the same address): then that entry is returned. Throws StoreError.
-    Row add(const Entry& entry, int64_t now, int64_t window);
+    // seconds (a reload of the same address): then that entry is returned. Gives up, storing
+    // nothing, at `deadlineMs` on the steady clock (StoreTimeout). Throws StoreError.
+    virtual Row add(const Entry& entry, int64_t now, int64_t window, int64_t deadlineMs) = 0;
     // The best `limit` entries, highest score first, the earlier entry first among equals.
-    std::vector<Row> top(int limit);
-    // The number of entries: counted once at the start, then kept up by add(); counting a
-    // large table on every page would cost more than the rest of the page.
-    int64_t count();
+    virtual std::vector<Row> top(int limit) = 0;
+    // The number of entries. Kept up as entries come in, never counted per page.
+    virtual int64_t count() = 0;
     // The entry with this id, ranked, if there is one.
-    std::optional<Row> find(int64_t id);
+    virtual std::optional<Row> find(int64_t id) = 0;
     // Up to `each` entries either side of `row` in the table's order, ranked, `row` among them.
-    std::vector<Row> around(const Row& row, int each);
+    virtual std::vector<Row> around(const Row& row, int each) = 0;
+
+    // The number of entries when this process knows it without asking the database (it is
+    // the only writer), or nothing.
+    virtual std::optional<int64_t> knownCount() { return std::nullopt; }
+    // Throws StoreError unless the database answers a trivial question in its time.
+    virtual void ping() = 0;
+
+    // Whether the rate limit is kept in the database, across every process that shares it.
+    virtual bool sharesRateLimit() const { return false; }
+    // With sharesRateLimit(): counts an entry request from `address`, and says whether it is
+    // within `perMinute` in the last minute.
+    virtual bool allow(const std::string& address, int perMinute);
 
     // How `db` is named in logs: the file, or the PostgreSQL host and database (never a user
     // or password).
     static std::string describe(const std::string& db);
-    // Whether the rate limit is kept in the database, across every process that shares it.
-    bool sharesRateLimit() const { return pg_ != nullptr; }
-    // With sharesRateLimit(): counts an entry request from `address`, and says whether it is
-    // within `perMinute` in the last minute.
-    bool allow(const std::string& address, int perMinute);
-
-  private:
-    struct StmtDeleter {
-        void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-    };
-    using Stmt = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
-
-    Stmt prepare(const char* sql);
-    void exec(const char* sql);
-    void close();
-    void migrate();
-    [[noreturn]] void fail(const char* what);
-    int64_t rankOf(int32_t score);
-    std::vector<Row> readRows(sqlite3_stmt* s);
-
-    std::mutex mutex_;
-    sqlite3* db_ = nullptr;
-    Stmt begin_, commit_, rollback_, findRecent_, insert_, rank_, top_, count_, find_, above_,
-        below_;
-    int64_t entries_ = 0;
-    std::unique_ptr<PgStore> pg_;
 };
+
+// Opens the file, or connects when `db` is a postgresql:// (or postgres://) connection
+// string; creates the tables or brings them up to date. Throws StoreError.
+std::unique_ptr<Store> openStore(const std::string& db, const StoreOptions& options = {});
 
 }  // namespace korvane::ranking

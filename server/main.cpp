@@ -5,13 +5,17 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "Http.h"
+#include "Metrics.h"
+#include "Proxy.h"
 #include "RateLimit.h"
 #include "Site.h"
 #include "StaticFiles.h"
@@ -25,6 +29,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: korvane-ranking [--db FILE|URL] [--listen HOST[:PORT]] [--config FILE] [--path PATH]\n"
     "                       [--rate-limit N] [--reload-window SECONDS] [--web DIR]\n"
+    "                       [--trust-proxy ADDR[,ADDR...]]\n"
     "  --db FILE|URL         the ranking database: an SQLite file, created if missing\n"
     "                        (ranking.sqlite), or a postgresql:// connection string\n"
     "  --listen HOST[:PORT]  where to listen (127.0.0.1:8080; port 0 takes a free one)\n"
@@ -34,7 +39,10 @@ constexpr const char* kUsage =
     "  --rate-limit N        entries a minute from one address, 0 for no limit (6)\n"
     "  --reload-window S     the same score and name again within S seconds is the same\n"
     "                        entry, not a new one (600)\n"
-    "  --web DIR             serve this folder (the game's browser build) at /\n";
+    "  --web DIR             serve this folder (the game's browser build) at /\n"
+    "  --trust-proxy ADDR[,ADDR...]\n"
+    "                        reverse proxies (addresses, or ADDR/PREFIX) whose\n"
+    "                        X-Forwarded-For or Forwarded header names the client\n";
 
 struct Options {
     std::string db = "ranking.sqlite";
@@ -45,6 +53,7 @@ struct Options {
     int rateLimit = 6;
     int64_t reloadWindow = 600;
     std::string web;
+    TrustedProxies proxies;
 };
 
 bool parseInt(const std::string& s, int64_t lo, int64_t hi, int64_t& out) {
@@ -116,6 +125,10 @@ std::optional<Options> parseOptions(int argc, char** argv) {
         } else if (a == "--web") {
             ok = !v.empty();
             o.web = v;
+        } else if (a == "--trust-proxy") {
+            const auto proxies = TrustedProxies::parse(v);
+            ok = proxies.has_value();
+            if (ok) o.proxies = *proxies;
         } else if (a == "--reload-window") {
             ok = parseInt(v, 0, 86400 * 365, n);
             o.reloadWindow = n;
@@ -158,14 +171,56 @@ sigset_t blockStopSignals() {
     return stopSignals;
 }
 
+// Behind a trusted proxy every connection comes from it: the limit of connections from one
+// address would be the proxy's, so only the total holds (the proxy limits its clients).
+HttpLimits limitsFor(const Options& o) {
+    HttpLimits l;
+    if (!o.proxies.empty()) l.connectionsPerAddress = l.connections;
+    return l;
+}
+
+// Requests in flight when the server is told to stop have this long to finish.
+constexpr int64_t kDrainMs = 10000;
+
 // Listens, prints the address for ranking.cfg, and serves until SIGTERM or SIGINT.
-int serve(const Options& o, Site& site, const sigset_t& stopSignals) {
+int serve(const Options& o, Site& site, Metrics& metrics, const sigset_t& stopSignals) {
     HttpServer http(
-        [&site](const HttpRequest& req) { return site.handle(req); },
+        [&site](const HttpRequest& req) { return site.quick(req); },
+        [&site](const HttpRequest& req) { return site.work(req); },
         [&site](int status, const std::string& message) { return site.error(status, message); },
         {{"X-Content-Type-Options", "nosniff"},
          {"Referrer-Policy", "no-referrer"},
-         {"X-Frame-Options", "DENY"}});
+         {"X-Frame-Options", "DENY"}},
+        limitsFor(o));
+    http.trustProxies(o.proxies);
+    http.count(&metrics);
+    // The database's health, checked once a second for /healthz, away from every request.
+    std::mutex healthMutex;
+    std::condition_variable healthWake;
+    bool stopping = false;
+    std::thread health([&] {
+        std::unique_lock lock(healthMutex);
+        while (!stopping) {
+            lock.unlock();
+            site.checkHealth();
+            lock.lock();
+            healthWake.wait_for(lock, std::chrono::seconds(1), [&] { return stopping; });
+        }
+    });
+    struct Join {
+        std::mutex& m;
+        std::condition_variable& cv;
+        bool& stopping;
+        std::thread& t;
+        ~Join() {
+            {
+                std::lock_guard lock(m);
+                stopping = true;
+            }
+            cv.notify_all();
+            t.join();
+        }
+    } join{healthMutex, healthWake, stopping, health};
     std::string why;
     const int port = http.start(o.host, o.port, why);
     if (port <= 0) {
@@ -181,7 +236,7 @@ int serve(const Options& o, Site& site, const sigset_t& stopSignals) {
     int sig = 0;
     sigwait(&stopSignals, &sig);
     logLine(sig == SIGTERM ? "SIGTERM: stopping" : "SIGINT: stopping");
-    http.stop();
+    http.stop(kDrainMs);
     return 0;
 }
 
@@ -190,18 +245,19 @@ int run(const Options& o) {
     if (!config) return 2;
     const sigset_t stopSignals = blockStopSignals();
     std::unique_ptr<StaticFiles> web;
-    std::optional<Store> store;
+    std::unique_ptr<Store> store;
     try {
         if (!o.web.empty()) web = std::make_unique<StaticFiles>(o.web);
-        store.emplace(o.db);
+        store = openStore(o.db);
     } catch (const std::exception& e) {
         std::cerr << "korvane-ranking: " << e.what() << "\n";
         return 1;
     }
     // With PostgreSQL, in the database: one limit for every server sharing it.
     RateLimit limit(o.rateLimit, *store);
-    Site site(o.path, o.reloadWindow, *config, *store, limit, web.get());
-    const int rc = serve(o, site, stopSignals);
+    Metrics metrics;
+    Site site(o.path, o.reloadWindow, *config, *store, limit, web.get(), metrics);
+    const int rc = serve(o, site, metrics, stopSignals);
     store.reset();
     logLine(rc == 0 ? "stopped" : "stopped: the server failed");
     return rc;

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -87,6 +88,116 @@ TEST(PlaceForm, MakesTheClientAreaSixForty480AndCentresTheWholeWindow) {
         EXPECT_EQ(form.Left(), c.left);
         EXPECT_EQ(form.Top(), top);
     }
+}
+
+// Windows as a list: three plain forms, the first the one the program starts and ends with.
+WindowKind plainWindow(const std::string& name) {
+    return {
+        name,
+        [name](App& app) -> std::unique_ptr<Window> {
+            auto form = std::make_unique<forms::Form>(app.text(), app.timers(), name);
+            form->setClientSize(640, 480);
+            return std::make_unique<FormWindow<forms::Form>>(std::move(form), [](forms::Form& f) {
+                return std::vector<StateLine>{{f.name() + ".Left", std::to_string(f.Left())}};
+            });
+        },
+        {}};
+}
+
+TEST(WindowList, EachOpensOverTheOneSeenAndGivesItBackWhereItStood) {
+    HeadlessPlatform platform;
+    App app(platform, AppOptions{"/nowhere", std::nullopt},
+            {plainWindow("a"), plainWindow("b"), plainWindow("c")});
+    app.start();
+    EXPECT_EQ(app.visibleWindow(), 0);
+    EXPECT_EQ(app.window("b"), nullptr);
+    app.openWindow("b");
+    app.settle();
+    EXPECT_EQ(app.visibleWindow(), 1);
+    app.openWindow("c");
+    app.windowMoved(33, 44);
+    EXPECT_EQ(app.visibleWindow(), 2);
+    EXPECT_EQ(app.window("c")->state().at(0).value, "33");
+    // The close button: c goes and b, which it opened over, shows where c stood.
+    app.closeWindow();
+    EXPECT_EQ(app.window("c"), nullptr);
+    EXPECT_EQ(app.visibleWindow(), 1);
+    EXPECT_EQ(app.visibleForm()->Left(), 33);
+    EXPECT_EQ(platform.windows().count(2), 0u);
+    // Closing the first window ends the program and takes every other one with it.
+    app.openWindow("c");
+    app.unload(app.window("a")->form());
+    app.settle();
+    EXPECT_FALSE(app.running());
+    EXPECT_EQ(app.visibleWindow(), Input::kNoWindow);
+    EXPECT_TRUE(platform.windows().empty());
+    EXPECT_THROW(app.openWindow("d"), std::logic_error);
+}
+
+// The sound part alone: what reaches the platform for each order of events.
+TEST(Sound, OpensAfterTheFirstPictureOnlyWhenWantedAndNotMuted) {
+    const struct {
+        const char* name;
+        bool muted;
+        void (*events)(Sound&);
+        size_t opened;  // how many cues end up opened
+    } cases[] = {
+        {"wanted while holding, then shown", false,
+         [](Sound& s) {
+             s.holdUntilShown();
+             s.open();
+             s.shown();
+         },
+         6},
+        {"wanted and given up while holding", false,
+         [](Sound& s) {
+             s.holdUntilShown();
+             s.open();
+             s.close();
+             s.shown();
+         },
+         0},
+        {"muted, then the sound on", true,
+         [](Sound& s) {
+             s.open();
+             s.setMuted(false);
+         },
+         6},
+        {"the sound on while holding", true,
+         [](Sound& s) {
+             s.holdUntilShown();
+             s.open();
+             s.setMuted(false);
+         },
+         0},
+        {"muted stays closed", true, [](Sound& s) { s.open(); }, 0},
+    };
+    for (const auto& c : cases) {
+        HeadlessPlatform platform;
+        Sound sound(platform, "/x/", c.muted);
+        c.events(sound);
+        size_t opened = 0;
+        for (const std::string& command : platform.cueCommands())
+            opened += command.rfind("open ", 0) == 0;
+        EXPECT_EQ(opened, c.opened) << c.name;
+    }
+}
+
+TEST(Sound, EachCueHasItsOwnNameAndIsSilentWhileMuted) {
+    HeadlessPlatform platform;
+    Sound sound(platform, "/x/", false);
+    sound.open();
+    EXPECT_EQ(platform.cueCommands().front(), "open Raimei /x/oto/Raimei.wav");
+    std::vector<std::string> names;
+    for (Cue cue : kAllCues) {
+        names.push_back(cueName(cue));
+        sound.play(cue);
+    }
+    EXPECT_EQ(platform.takeCues(), names);
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), kAllCues.size());
+    sound.setMuted(true);
+    sound.play(Cue::Break);
+    EXPECT_TRUE(platform.takeCues().empty());
 }
 
 std::string run(Driver& d, const std::string& script) {

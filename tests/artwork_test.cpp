@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "assets/Pictures.h"
+#include "core/Tiles.h"
 #include "forms/Picture.h"
 #include "forms/Png.h"
 
@@ -171,9 +172,9 @@ TEST(Artwork, BurstMasksAreExactAndPicturesWhiteOutsideThem) {
                     ASSERT_TRUE(m == kWhite || m == kBlack)
                         << "mask row " << row << " at (" << x << ", " << y << ")";
                     if (m == kBlack) {
-                        for (int k = 1; k <= 10; ++k)
-                            ASSERT_EQ(b.pixel(60 * k + x, 60 * row + y), kWhite)
-                                << "kind " << k << " row " << row << " at (" << x << ", " << y
+                        for (const korvane::tiles::Kind& k : korvane::tiles::kKinds)
+                            ASSERT_EQ(b.pixel(60 * k.burstCell + x, 60 * row + y), kWhite)
+                                << "kind " << k.code << " row " << row << " at (" << x << ", " << y
                                 << ")";
                     } else {
                         ++covered;
@@ -260,9 +261,9 @@ TEST(Artwork, MaskedSpritesKeepTheGroundAroundThemAndTheirOwnColours) {
         for (int g = 0; g < 6; ++g) {
             Picture ground60 = groundArea(g, 60, 60);
             for (int row = 0; row < 5; ++row)
-                for (int k = 1; k <= 10; ++k)
-                    expectMaskedSprite(ground60, b, 0, 60 * row, 60 * k, 60 * row, 60, 60,
-                                       "burst kind " + std::to_string(k) + " row " +
+                for (const korvane::tiles::Kind& k : korvane::tiles::kKinds)
+                    expectMaskedSprite(ground60, b, 0, 60 * row, 60 * k.burstCell, 60 * row, 60, 60,
+                                       "burst kind " + std::to_string(k.code) + " row " +
                                            std::to_string(row) + " on ground " + std::to_string(g));
             // Full-length bolts and a bolt only four cells long.
             for (int cells : {9, 4}) {
@@ -288,23 +289,29 @@ TEST(Artwork, ColoursDifferInLightness) {
         return dx * dx + dy * dy <= 81;
     };
     const char* names[3] = {"red", "green", "blue"};
-    for (int firstColumn : {0, 7}) {
-        SCOPED_TRACE(firstColumn == 0 ? "blocks" : "orbs");
+    for (bool orbs : {false, true}) {
+        SCOPED_TRACE(orbs ? "orbs" : "blocks");
+        // The sheet column of the block or the orb of each colour.
+        auto column = [orbs](int h) {
+            return 30 * korvane::tiles::kind(orbs ? korvane::tiles::orbOf(h)
+                                                  : korvane::tiles::blockOf(h))
+                            .blockCell;
+        };
         double l[3];
         for (int h = 0; h < 3; ++h)
-            l[h] = firstColumn == 0 ? meanLightness(isi, 30 * h, 0, whole)
-                                    : meanLightness(isi, 30 * (firstColumn + h), 0, ball);
+            l[h] = orbs ? meanLightness(isi, column(h), 0, ball)
+                        : meanLightness(isi, column(h), 0, whole);
         std::ostringstream figures;
         for (int h = 0; h < 3; ++h)
             figures << names[h] << " L* " << l[h] << "  ";
         SCOPED_TRACE(figures.str());
-        std::cout << (firstColumn == 0 ? "blocks: " : "orbs:   ") << figures.str() << "\n";
+        std::cout << (orbs ? "orbs:   " : "blocks: ") << figures.str() << "\n";
         EXPECT_GE(l[1] - l[0], 15) << "green over red";
         EXPECT_GE(l[0] - l[2], 15) << "red over blue";
         for (int row = 1; row <= 4; ++row) {
             double a[3];
             for (int h = 0; h < 3; ++h)
-                a[h] = meanLightness(isi, 30 * (firstColumn + h), 30 * row, whole);
+                a[h] = meanLightness(isi, column(h), 30 * row, whole);
             EXPECT_GT(a[1], a[0]) << "appearing row " << row << ": green over red";
             EXPECT_GT(a[0], a[2]) << "appearing row " << row << ": red over blue";
         }
@@ -323,14 +330,16 @@ TEST(Artwork, EverySettledTileStandsOutOnEveryGround) {
         table << "kind  ground 0..5 (largest ring difference in L*)\n";
         double lowest = 1e9;
         int under = 0;
-        for (int k = 1; k <= 10; ++k) {
+        for (const korvane::tiles::Kind& kind : korvane::tiles::kKinds) {
+            const int k = kind.code;
             table << (k < 10 ? " " : "") << k << "   ";
             for (int g = 0; g < 6; ++g) {
                 double ground = meanLightness(zimen, 0, 30 * g, ring(0));
                 double best = 0;
                 for (int r = 0; r < 3; ++r)
                     best = std::max(
-                        best, std::fabs(meanLightness(isi, 30 * (k - 1), 0, ring(r)) - ground));
+                        best,
+                        std::fabs(meanLightness(isi, 30 * kind.blockCell, 0, ring(r)) - ground));
                 table << " " << static_cast<int>(std::lround(best));
                 lowest = std::min(lowest, best);
                 if (best < 15) ++under;
@@ -350,7 +359,7 @@ TEST(Artwork, CellsThatMustBeToldApartDiffer) {
         const Picture& isi = picture(Pic::Isi, symbols);
         std::vector<Picture> blocks;
         for (int row = 0; row < 5; ++row)
-            for (int col = 0; col < 10; ++col)
+            for (int col = 0; col < korvane::tiles::kCount; ++col)
                 blocks.push_back(cell(isi, 30 * col, 30 * row, 30, 30));
         for (size_t i = 0; i < blocks.size(); ++i)
             for (size_t j = i + 1; j < blocks.size(); ++j)

@@ -161,7 +161,7 @@ TEST(Damage, TheScreenAlwaysShowsTheWholeWindowComposedAfresh) {
     dir.write(0, makeStage({{4, 4, 1}, {3, 4, 7}, {0, 0, 5}, {8, 8, 6}}, 4, 0, 0, 3));
     dir.write(1, makeStage({{1, 1, 2}, {1, 2, 9}}, 1, 0, 0, 2));
     Driver d(AppOptions{dir.path(), 3u}, true);
-    App& app = d.app();
+    ProgramApp& app = d.app();
     std::mt19937 rng(11);
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     int checked = 0, in_game = 0;
@@ -199,14 +199,14 @@ TEST(Damage, TheScreenAlwaysShowsTheWholeWindowComposedAfresh) {
         run(d, {line});
         forms::Form* f = app.visibleForm();
         if (!f) break;
-        const int id = f == app.game() ? kGameWindow : kTitleWindow;
+        const int id = app.visibleWindow();
         Picture whole;
         f->compose(whole);
         const auto& windows = d.platform().windows();
         ASSERT_TRUE(windows.count(id));
         ASSERT_TRUE(samePicture(windows.at(id).image, whole)) << "step " << step << ": " << line;
         ++checked;
-        in_game += id == kGameWindow;
+        in_game += f == app.game();
     }
     EXPECT_GT(checked, 1000);
     EXPECT_GT(in_game, 500);  // most of it on the board, not on the title

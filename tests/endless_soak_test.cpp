@@ -111,7 +111,7 @@ void Soak::restart() {
 void Soak::exec(const std::string& line) {
     recent_.push_back(line);
     if (recent_.size() > 30) recent_.pop_front();
-    App& app = driver_->app();
+    ProgramApp& app = driver_->app();
     const auto w = [&] {
         std::vector<std::string> out;
         std::istringstream in(line);
@@ -342,7 +342,7 @@ std::string Soak::check() {
 }
 
 bool Soak::step(uint64_t index) {
-    App& app = driver_->app();
+    ProgramApp& app = driver_->app();
     if (!app.running()) {
         restart();
         return true;

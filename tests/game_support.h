@@ -19,6 +19,7 @@
 #include "game/FrmGame.h"
 #include "scratch_dir.h"
 #include "sim/Driver.h"
+#include "stage_start.h"
 #include "title/FrmTitle.h"
 
 namespace korvane::gametest {
@@ -73,12 +74,7 @@ inline std::unique_ptr<Driver> startEndless(const AppDir& dir) {
 // The program started from the title into the stage game at stage `stageNo`.
 inline std::unique_ptr<Driver> startStage(const AppDir& dir, int stageNo = 0) {
     auto d = std::make_unique<Driver>(AppOptions{dir.path(), 1u});
-    FrmTitle& t = d->app().title();
-    t.picTitle_Click(0);
-    t.Label1_Click(1);
-    d->app().module().StageNo = static_cast<int16_t>(stageNo);
-    t.Label1_Click(3);
-    d->app().settle();
+    testsupport::startStage(*d, stageNo);
     d->platform().takeCues();
     return d;
 }

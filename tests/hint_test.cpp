@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "endless_support.h"
+#include "stage_start.h"
 
 namespace korvane {
 namespace {
@@ -26,19 +27,19 @@ std::string centre(int cell) {
 
 // The pointer events that make the hinted move.
 std::string play(const FrmGame& g) {
-    const solver::Move& mv = g.hint()->move;
+    const stagegame::Move& mv = g.hint()->move;
     std::string s;
     switch (mv.kind) {
-        case solver::Move::Slide:
+        case stagegame::Move::Slide:
             s = "down " + centre(mv.path.front()) + "\n";
             for (size_t i = 1; i < mv.path.size(); ++i)
                 s += "move " + centre(mv.path[i]) + "\n";
             return s + "up " + centre(mv.path.back()) + "\n";
-        case solver::Move::Recolour:
+        case stagegame::Move::Recolour:
             for (int i = 0; i < mv.presses; ++i)
                 s += "click " + centre(mv.cell) + "\n";
             return s;
-        case solver::Move::Strike: {
+        case stagegame::Move::Strike: {
             const board::Rect r =
                 board::bulbHitRect(g.BulbSide, board::bulbIndex(g.BulbSide, g.BulbCol, g.BulbRow));
             return "click " + std::to_string(r.x + r.w / 2) + " " + std::to_string(r.y + r.h / 2) +
@@ -62,12 +63,7 @@ TEST(Hint, FollowingOnlyTheHintsClearsEveryStage) {
     for (int n = 0; fs::exists(kSource / "stage" / (std::to_string(n) + ".stg")); ++n) {
         SCOPED_TRACE("stage " + std::to_string(n));
         Driver d(AppOptions{kSource.string(), 1});
-        FrmTitle& title = d.app().title();
-        title.picTitle_Click(0);
-        title.Label1_Click(1);
-        d.app().module().StageNo = static_cast<int16_t>(n);
-        title.Label1_Click(3);
-        d.app().settle();
+        testsupport::startStage(d, n);
         run(d, "wait 700");
         bool found = true;
         for (int step = 0; step < 60 && d.app().module().StageNo == n; ++step) {

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The layers hold: no file of the program (src/app, src/title, src/game, src/assets) includes
+# The layers hold: no file of the program (src/app, title, game, assets, program) includes
 # an SDL header or reads a clock, the driver uses nothing of SDL but the text rendering's
 # surfaces, and only the game links SDL's video and loads SDL2_mixer (at run time, with the
 # first sound).
@@ -15,11 +15,12 @@
 #   app       the application object and the shared module
 #   title     the title window      } side by side: neither includes the other
 #   game      the game window       }
+#   program   the list of windows the application is given, and the windows by their classes
 #   sim       the script driver
-#   main      the two mains and the session recorder
+#   main      the mains and the session recorder
 #
-# One file runs against the layers on purpose: src/app/Windows.cpp, where the application
-# makes its two windows, is the one place that knows them by their own classes.
+# No file is let off: the application holds its windows through one interface, and only the
+# list of them (src/program) knows their own classes.
 # usage: layering.sh SOURCE_DIR KORVANE KORVANE_SIM [OTHER_PROGRAM_WITHOUT_THE_EDGE...]
 set -euo pipefail
 src=${1:?usage: layering.sh SOURCE_DIR KORVANE KORVANE_SIM [...]}
@@ -76,10 +77,9 @@ CASES
 upward() {
     find "$1" -type f \( -name '*.cpp' -o -name '*.h' \) | perl -e '
         my @layers = (["core"], ["config"], ["forms"], ["platform"], ["assets"], ["app"],
-                      ["title", "game"], ["sim"], ["main"]);
+                      ["title", "game"], ["program"], ["sim"], ["main"]);
         my %rank;
         for my $i (0 .. $#layers) { $rank{$_} = $i for @{ $layers[$i] } }
-        my %allowed = ("app/Windows.cpp" => { title => 1, game => 1 });
         my $root = shift;
         while (my $file = <STDIN>) {
             chomp $file;
@@ -90,7 +90,7 @@ upward() {
             while (<$in>) {
                 next unless m{^\s*#\s*include\s*"([^/"]+)/};
                 my $to = $1;
-                next if $to eq $from || $allowed{$rel}{$to};
+                next if $to eq $from;
                 next if exists $rank{$to} && $rank{$to} < $rank{$from};
                 print "$rel:$.: includes $to/\n";
             }
@@ -98,7 +98,7 @@ upward() {
 }
 
 # The check itself catches what it is for.
-mkdir -p "$layers"/{core,forms,platform/sdl,app,title,game,sim}
+mkdir -p "$layers"/{core,forms,platform/sdl,app,title,game,program,sim}
 check_include() {  # FILE INCLUDE: whether the layer check lets FILE include INCLUDE
     rm -f "$layers"/*/*.cpp "$layers"/*/*/*.cpp
     printf '#include "%s"\n' "$2" >"$layers/$1"
@@ -113,7 +113,13 @@ platform/sdl/a.cpp platform/Input.h passes
 platform/sdl/a.cpp forms/Form.h passes
 game/a.cpp app/App.h passes
 sim/a.cpp game/FrmGame.h passes
-app/Windows.cpp game/FrmGame.h passes
+program/a.cpp game/FrmGame.h passes
+program/a.cpp title/FrmTitle.h passes
+sim/a.cpp program/ProgramApp.h passes
+app/Windows.cpp game/FrmGame.h fails
+app/Windows.cpp title/FrmTitle.h fails
+game/a.cpp program/ProgramApp.h fails
+title/a.cpp program/ProgramApp.h fails
 app/App.cpp game/FrmGame.h fails
 app/App.cpp title/FrmTitle.h fails
 title/a.cpp game/FrmGame.h fails
@@ -128,23 +134,23 @@ found=$(upward "$src/src")
 [[ -z "$found" ]] || fail "an include runs up the layers:"$'\n'"$found"
 
 # The program's own sources.
-found=$(forbidden "$src/src/app" "$src/src/title" "$src/src/game" "$src/src/assets")
+found=$(forbidden "$src/src/app" "$src/src/title" "$src/src/game" "$src/src/assets" "$src/src/program")
 [[ -z "$found" ]] || fail "the program reaches SDL or a clock:"$'\n'"$found"
 # Nothing above the edge knows it runs in a browser.
 web=$(grep -rn '__EMSCRIPTEN__\|emscripten/' "$src/src/forms" "$src/src/app" "$src/src/title" \
     "$src/src/game" "$src/src/assets" || true)
 [[ -z "$web" ]] || fail "the program knows the browser:"$'\n'"$web"
 # The edge knows the program only through its interface.
-edge=$(grep -rlE '#\s*include\s*"(app|title|game|assets)/' "$src/src/platform" || true)
+edge=$(grep -rlE '#\s*include\s*"(app|title|game|assets|program)/' "$src/src/platform" || true)
 [[ -z "$edge" ]] || fail "the platform includes the program: $edge"
 
 # The core (rules, stage file, safe reader) and the ranking settings stand on nothing above
 # them: no toolkit, platform, program or SDL header, so that the tools and the server can take
 # them alone.
-core=$(grep -rnE '#\s*include\s*[<"](forms|platform|app|title|game|assets|sim|main|config|SDL2?)[/_.]' \
+core=$(grep -rnE '#\s*include\s*[<"](forms|platform|app|title|game|assets|program|sim|main|config|SDL2?)[/_.]' \
     "$src/src/core" || true)
 [[ -z "$core" ]] || fail "the core includes a layer above it:"$'\n'"$core"
-config=$(grep -rnE '#\s*include\s*[<"](forms|platform|app|title|game|assets|sim|main|SDL2?)[/_.]' \
+config=$(grep -rnE '#\s*include\s*[<"](forms|platform|app|title|game|assets|program|sim|main|SDL2?)[/_.]' \
     "$src/src/config" || true)
 [[ -z "$config" ]] || fail "the ranking settings include a layer above them:"$'\n'"$config"
 found=$(forbidden "$src/src/core" "$src/src/config")

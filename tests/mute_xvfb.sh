@@ -4,29 +4,12 @@
 # usage: mute_xvfb.sh PATH/TO/korvane
 set -euo pipefail
 # shellcheck source=tests/lib/xvfb.sh
-source "$(dirname "${BASH_SOURCE[0]}")/lib/xvfb.sh"
 
 game=${1:?usage: mute_xvfb.sh PATH/TO/korvane}
 [[ -x "$game" ]] || { echo "FAIL: $game is not an executable" >&2; exit 1; }
 
-work=$(mktemp -d)
-game_pid=""
-
-cleanup() {
-    if [[ -n "$game_pid" ]] && kill -0 "$game_pid" 2>/dev/null; then
-        kill -KILL "$game_pid" 2>/dev/null || true
-        wait "$game_pid" 2>/dev/null || true
-    fi
-    xvfb_stop
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    [[ -s "$work/game.log" ]] && cat "$work/game.log" >&2
-    exit 1
-}
+# shellcheck source=tests/lib/session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/session.sh"
 
 xvfb_start "$work" || fail "no test X server"
 

@@ -12,37 +12,17 @@ out=${3:-$PWD/record_replay}
 mkdir -p "$out"
 rm -f "$out"/*
 
-work=$(mktemp -d)
 # shellcheck source=tests/lib/xvfb.sh
-source "$(dirname "${BASH_SOURCE[0]}")/lib/xvfb.sh"
-game_pid=""
-cleanup() {
-    if [[ -n "$game_pid" ]] && kill -0 "$game_pid" 2>/dev/null; then
-        kill -KILL "$game_pid" 2>/dev/null || true
-        wait "$game_pid" 2>/dev/null || true
-    fi
-    xvfb_stop
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    [[ -s "$work/game.log" ]] && { echo "--- game output ---" >&2; cat "$work/game.log" >&2; }
-    exit 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/lib/session.sh"
 
 xvfb_start "$work" || fail "no X server"
 
 script="$out/session.txt"
 SDL_AUDIODRIVER=dummy "$game" --record "$script" >"$work/game.log" 2>&1 &
 game_pid=$!
-win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Korvane$' | head -n 1) ||
-    fail "no visible window named Korvane within 20 s"
+game_window
 
 # Both windows open where the title's is; the pointer is placed in screen pixels.
-info=$(xwininfo -id "$win")
-ox=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
-oy=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
 at() { xdotool mousemove $((ox + $1)) $((oy + $2)); sleep 0.05; }
 click() { at "$1" "$2"; xdotool click "${3:-1}"; sleep "${4:-0.3}"; }
 drag() {  # from cell to cell, one cell a step

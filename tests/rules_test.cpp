@@ -22,6 +22,7 @@
 #include "core/StageFile.h"
 #include "game/FrmGame.h"
 #include "sim/Driver.h"
+#include "stage_start.h"
 #include "title/FrmTitle.h"
 
 namespace korvane {
@@ -257,12 +258,7 @@ TEST(Rules, TheStageToolAndTheGameAgreeOnEveryRecordedStrike) {
     for (int n = 0; fs::exists(kSource / "stage" / (std::to_string(n) + ".stg")); ++n) {
         SCOPED_TRACE("stage " + std::to_string(n));
         Driver d(AppOptions{kSource.string(), 1});
-        FrmTitle& title = d.app().title();
-        title.picTitle_Click(0);
-        title.Label1_Click(1);
-        d.app().module().StageNo = static_cast<int16_t>(n);
-        title.Label1_Click(3);
-        d.app().settle();
+        testsupport::startStage(d, n);
         std::ifstream solution(kSource / "tests" / "solutions" / (std::to_string(n) + ".txt"));
         ASSERT_TRUE(solution);
         stagetool::Position expected;
@@ -653,12 +649,7 @@ TEST(Rules, TheGameAsksTheRulesAtEveryTick) {
         SCOPED_TRACE("stage " + std::to_string(n));
         Driver d(AppOptions{kSource.string(), 1});
         RulesWatch w(d);
-        FrmTitle& title = d.app().title();
-        title.picTitle_Click(0);
-        title.Label1_Click(1);
-        d.app().module().StageNo = static_cast<int16_t>(n);
-        title.Label1_Click(3);
-        d.app().settle();
+        testsupport::startStage(d, n);
         w.attach();
         std::ifstream solution(kSource / "tests" / "solutions" / (std::to_string(n) + ".txt"));
         ASSERT_TRUE(solution);

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "app/App.h"
 #include "platform/headless/HeadlessPlatform.h"
+#include "program/ProgramApp.h"
 
 namespace korvane {
 namespace {
@@ -117,7 +117,9 @@ struct ScaledPlatform : HeadlessPlatform {
 TEST(ScaledPlacement, TheWholeWindowIsCentredAtTheScaleAndWithTheFrameLearntLater) {
     // 2560 by 1440 at 2x with openbox's frame: the outer window is 1282 by 982.
     ScaledPlatform platform(2560, 1440, 2, {});
-    App app(platform, AppOptions{"/nowhere", std::nullopt});
+    ProgramApp app(platform, AppOptions{"/nowhere", std::nullopt});
+    // A window's id is its place in the program's list.
+    constexpr int kTitleWindow = 0, kGameWindow = 1;
     app.start();
     EXPECT_EQ(platform.window(kTitleWindow).left, 640);  // (2560 - 1280) / 2, no frame yet
     EXPECT_EQ(platform.window(kTitleWindow).top, 240);
@@ -133,7 +135,7 @@ TEST(ScaledPlacement, TheWholeWindowIsCentredAtTheScaleAndWithTheFrameLearntLate
     EXPECT_EQ(platform.window(kTitleWindow).top, 229);
 
     // The game window takes the same place; leaving it brings the title back where it was.
-    app.startGame();
+    app.openWindow("game");
     app.settle();
     EXPECT_EQ(platform.window(kGameWindow).left, 639);
     EXPECT_EQ(platform.window(kGameWindow).top, 229);

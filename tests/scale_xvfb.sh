@@ -19,35 +19,22 @@ out=${3:-$PWD/scale_xvfb}
 mkdir -p "$out"
 rm -f "$out"/*
 
-# shellcheck source=tests/lib/xvfb.sh
-source "$(dirname "${BASH_SOURCE[0]}")/lib/xvfb.sh"
-work=$(mktemp -d)
-wm_pid="" game_pid=""
-stop_game() {
-    if [[ -n "$game_pid" ]] && kill -0 "$game_pid" 2>/dev/null; then
-        kill -TERM "$game_pid" 2>/dev/null || true
-        wait "$game_pid" 2>/dev/null || true
-    fi
-    game_pid=""
-}
-stop_x() {
-    stop_game
+# shellcheck source=tests/lib/session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/session.sh"
+wm_pid=""
+stop_wm() {
     if [[ -n "$wm_pid" ]] && kill -0 "$wm_pid" 2>/dev/null; then
         kill -TERM "$wm_pid" 2>/dev/null || true
         wait "$wm_pid" 2>/dev/null || true
     fi
     wm_pid=""
+}
+on_exit() { stop_wm; }
+# The game ends on TERM here, as a player's session does.
+stop_x() {
+    stop_game TERM
+    stop_wm
     xvfb_stop
-}
-cleanup() {
-    stop_x
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    [[ -s "$work/game.log" ]] && { echo "--- game output ---" >&2; cat "$work/game.log" >&2; }
-    exit 1
 }
 
 # start_x WxH [wm]: a private X server of that size, with openbox if asked.
@@ -162,14 +149,14 @@ EOF
 same "$out/stage.png" "$out/stage-driver.png" "stage 0 at 2x, scaled down, is not the driver's shot"
 same "$out/orb.png" "$out/orb-driver.png" "the two clicks in the orb's cell did not both recolour it"
 echo "ok: 2560x1440 at 2x, centred; the picture is the driver's; both clicks hit the orb's cell"
-stop_game
+stop_game TERM
 
 start_game KORVANE_SCALE=1
 expect_client 960 480 640 480 "KORVANE_SCALE=1 at 2560x1440"
-stop_game
+stop_game TERM
 start_game KORVANE_SCALE=2x
 expect_client 640 240 1280 960 "KORVANE_SCALE=2x (ignored) at 2560x1440"
-stop_game
+stop_game TERM
 [[ $(grep -c 'KORVANE_SCALE' "$work/game.log") == 1 ]] || fail "no single line on the bad KORVANE_SCALE"
 echo "ok: KORVANE_SCALE=1 gives 640x480; a bad value is ignored with one line"
 stop_x

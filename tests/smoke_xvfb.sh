@@ -8,32 +8,12 @@ game=${1:?usage: smoke_xvfb.sh PATH/TO/korvane [SCREENSHOT.png]}
 shot=${2:-$PWD/smoke_xvfb.png}
 [[ -x "$game" ]] || { echo "FAIL: $game is not an executable" >&2; exit 1; }
 
-# shellcheck source=tests/lib/xvfb.sh
-source "$(dirname "${BASH_SOURCE[0]}")/lib/xvfb.sh"
-work=$(mktemp -d)
-game_pid=""
-
-cleanup() {
-    if [[ -n "$game_pid" ]] && kill -0 "$game_pid" 2>/dev/null; then
-        kill -KILL "$game_pid" 2>/dev/null || true
-        wait "$game_pid" 2>/dev/null || true
-    fi
-    xvfb_stop
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=tests/lib/session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/session.sh"
 
 # Running, and not just a zombie waiting to be reaped.
 alive() { [[ -r "/proc/$1/stat" && "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" != Z ]]; }
 
-fail() {
-    echo "FAIL: $*" >&2
-    if [[ -s "$work/game.log" ]]; then
-        echo "--- game output ---" >&2
-        cat "$work/game.log" >&2
-    fi
-    exit 1
-}
 
 # ---- a private X server ----
 screen_w=1024
@@ -44,9 +24,7 @@ xvfb_start "$work" "${screen_w}x${screen_h}" || fail "no X server"
 SDL_AUDIODRIVER=dummy "$game" >"$work/game.log" 2>&1 &
 game_pid=$!
 
-win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Korvane$' | head -n 1) ||
-    fail "no visible window named Korvane within 20 s"
-[[ -n "$win" ]] || fail "no visible window named Korvane"
+game_window
 
 name=$(xdotool getwindowname "$win")
 [[ "$name" == "Korvane" ]] || fail "window name is '$name', not 'Korvane'"

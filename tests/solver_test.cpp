@@ -36,10 +36,10 @@ bool plainClears(const Position& p, int strikes, int slides) {
     if (slides == 0) return false;
     for (int from = 0; from < 81; ++from) {
         if (!isDraggable(p.cells[static_cast<size_t>(from)])) continue;
-        const solver::SlideTree tree = solver::slideTree(p, from);
-        for (size_t i = 1; i < tree.order.size(); ++i) {
+        const stagegame::SlideTree tree = stagegame::slideTree(p.cells, from);
+        for (int i = 1; i < tree.count; ++i) {
             Position q = p;
-            const int to = tree.order[i];
+            const int to = tree.order[static_cast<size_t>(i)];
             rules::moveTile(q.cells, {from % 9, from / 9}, {to % 9, to / 9});
             if (plainClears(q, strikes, slides - 1)) return true;
         }
@@ -48,22 +48,13 @@ bool plainClears(const Position& p, int strikes, int slides) {
 }
 
 // The moves of a solution played on the board: true if they clear it with `strikes` strikes.
-bool replayClears(Position p, const std::vector<solver::Move>& moves, int strikes) {
-    int struck = 0;
+bool replayClears(const Position& start, const std::vector<solver::Move>& moves, int strikes) {
+    stagegame::Position p = start.stage(strikes);
     for (const solver::Move& m : moves) {
-        if (m.kind == solver::Move::Slide) {
-            if (solver::slideTree(p, m.from).pathTo(m.to).size() < 2) return false;
-            rules::moveTile(p.cells, {m.from % 9, m.from / 9}, {m.to % 9, m.to / 9});
-        } else if (m.kind == solver::Move::Recolour) {
-            if (!isOrb(p.cells[static_cast<size_t>(m.cell)])) return false;
-            for (int i = 0; i < m.presses; ++i)
-                rules::recolour(p.cells, m.cell % 9, m.cell / 9);
-        } else {
-            p = solver::strike(p);
-            ++struck;
-        }
+        if (!stagegame::legal(p, m)) return false;
+        p = stagegame::apply(p, m);
     }
-    return p.empty() && struck == strikes;
+    return p.cleared() && p.strikesLeft == 0;
 }
 
 // Random boards from a seed: `next(n)` draws 0..n-1, `place` puts a tile on an empty cell of a
@@ -220,6 +211,50 @@ TEST(Solver, StopsWhenAskedAndWhenTheNodesRunOut) {
     o.limits.stop = [&asked] { return ++asked > 2; };
     EXPECT_EQ(solver::solve(p, o).outcome, solver::Outcome::GaveUp);
     EXPECT_EQ(asked, 3);
+}
+
+// A board no orb can ever clear is answered before any search, however many slides and
+// strikes are allowed; one that a recolour can clear is searched and solved.
+TEST(Solver, AnswersAtOnceWhatNoOrbCanClear) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> tiles;  // cell, kind
+        bool recolour;
+        solver::Outcome outcome;
+    };
+    const int mid = cellIndex(4, 4), below = cellIndex(4, 5);
+    const Case cases[] = {
+        {"blocks and no orb",
+         {{mid, kRed}, {below, kBlue}, {0, kElbowTopLeft}},
+         true,
+         solver::Outcome::NoSolution},
+        {"a green block and only a red orb that cannot be pressed",
+         {{mid, kRedOrb}, {below, kGreen}},
+         false,
+         solver::Outcome::NoSolution},
+        {"the same with presses allowed",
+         {{mid, kRedOrb}, {below, kGreen}},
+         true,
+         solver::Outcome::Solved},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Position p;
+        for (const auto& [cell, kind] : c.tiles)
+            p.cells[static_cast<size_t>(cell)] = static_cast<int16_t>(kind);
+        p.side = kTop;
+        p.col = 4;
+        solver::Options o;
+        o.maxStrikes = 6;
+        o.slides = 8;
+        o.recolour = c.recolour;
+        const solver::Result r = solver::solve(p, o);
+        EXPECT_EQ(r.outcome, c.outcome);
+        EXPECT_EQ(solver::hopeless(p, c.recolour), c.outcome == solver::Outcome::NoSolution);
+        if (c.outcome == solver::Outcome::NoSolution) {
+            EXPECT_EQ(r.nodes, 0) << "answered without a search";
+        }
+    }
 }
 
 // A stage file may hold any number of orbs; past what the slide bound can follow it bounds

@@ -12,7 +12,7 @@
 # usage: still_xvfb.sh PATH/TO/korvane PATH/TO/korvane-sim [OUTPUT_DIR]
 set -euo pipefail
 # shellcheck source=tests/lib/xvfb.sh
-source "$(dirname "${BASH_SOURCE[0]}")/lib/xvfb.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/lib/session.sh"
 
 game=${1:?usage: still_xvfb.sh KORVANE KORVANE_SIM [OUTPUT_DIR]}
 sim=${2:?usage: still_xvfb.sh KORVANE KORVANE_SIM [OUTPUT_DIR]}
@@ -20,22 +20,6 @@ out=${3:-$PWD/still_xvfb}
 mkdir -p "$out"
 rm -f "$out"/*
 
-work=$(mktemp -d)
-game_pid=""
-cleanup() {
-    if [[ -n "$game_pid" ]] && kill -0 "$game_pid" 2>/dev/null; then
-        kill -KILL "$game_pid" 2>/dev/null || true
-        wait "$game_pid" 2>/dev/null || true
-    fi
-    xvfb_stop
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    [[ -s "$work/game.log" ]] && { echo "--- game output ---" >&2; cat "$work/game.log" >&2; }
-    exit 1
-}
 
 xvfb_start "$work" || fail "no test X server"
 
@@ -43,11 +27,7 @@ script="$out/session.txt"
 wakes="$out/wake-ups.txt"
 KORVANE_WAKE_LOG="$wakes" SDL_AUDIODRIVER=dummy "$game" --record "$script" >"$work/game.log" 2>&1 &
 game_pid=$!
-win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Korvane$' | head -n 1) ||
-    fail "no visible window named Korvane within 20 s"
-info=$(xwininfo -id "$win")
-ox=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
-oy=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
+game_window
 click() { xdotool mousemove $((ox + $1)) $((oy + $2)); sleep 0.05; xdotool click "${3:-1}"; sleep 0.3; }
 # A move of the pointer into a corner where nothing answers it, a pixel further each time (a
 # move to where the pointer is sends nothing): a recorded line that ends a stretch.

@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "endless_support.h"
+#include "stage_start.h"
 
 namespace korvane {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::run;
+using testsupport::startStage;
 
 const fs::path kSource = KORVANE_SOURCE_DIR;
 
@@ -39,15 +41,6 @@ Seen seen(Driver& d) {
     d.app().visibleForm()->compose(image);
     s.pixels = image.data();
     return s;
-}
-
-void startStage(Driver& d, int n) {
-    FrmTitle& title = d.app().title();
-    title.picTitle_Click(0);
-    title.Label1_Click(1);
-    d.app().module().StageNo = static_cast<int16_t>(n);
-    title.Label1_Click(3);
-    d.app().settle();
 }
 
 // A recorded solution as its moves: the lines of each, from its "#> " line to the next.
@@ -138,6 +131,35 @@ TEST(Undo, WaitsUntilTheBoardIsStill) {
     EXPECT_NE(seen(d).board, before.board) << "nothing is taken back while blocks burst";
     run(d, "wait 600");
     EXPECT_EQ(seen(d), before);
+}
+
+// Backspace while the blocks of a strike burst, then a slide before they settle: the strike is
+// taken back once the board is still, and nothing else; the slide asked for meanwhile is not
+// made, and no tile is left held.
+TEST(Undo, ATakeBackWaitingTakesBackOnlyWhatWasAskedFor) {
+    Driver d(AppOptions{kSource.string(), 1});
+    startStage(d, 13);
+    const std::vector<std::string> moves = movesOf(13);
+    run(d, moves[0]);
+    const Seen before = seen(d);
+    std::istringstream lines(moves[1]);
+    std::string press;
+    while (std::getline(lines, press) && (press.empty() || press[0] == '#')) {
+    }
+    auto centre = [](int x, int y) {
+        return std::to_string(board::cellX(x) + 15) + " " + std::to_string(board::cellY(y) + 15);
+    };
+    // The elbow at (0,8) is free to slide right.
+    run(d, press + "\nwait 100\nkey 8\ndown " + centre(0, 8) + "\nmove " + centre(1, 8) + "\nup " +
+               centre(1, 8));
+    run(d, "wait 600");
+    EXPECT_EQ(seen(d), before);
+    // Nothing more was kept to take back.
+    run(d, "key 8\nwait 100");
+    EXPECT_EQ(seen(d), before);
+    // Once the take-back is done the slide can be made.
+    run(d, "down " + centre(0, 8) + "\nmove " + centre(1, 8) + "\nup " + centre(1, 8));
+    EXPECT_NE(seen(d).board, before.board);
 }
 
 TEST(Undo, NothingInTheEndlessGameNorAfterAReset) {

@@ -6,27 +6,13 @@
 set -euo pipefail
 game=${1:?usage: xvfb_session.sh PATH/TO/korvane}
 # shellcheck source=tests/lib/xvfb.sh
-source "$(dirname "${BASH_SOURCE[0]}")/lib/xvfb.sh"
-work=$(mktemp -d)
-game_pid=""
-cleanup() {
-    [[ -n "$game_pid" ]] && kill -KILL "$game_pid" 2>/dev/null && wait "$game_pid" 2>/dev/null
-    xvfb_stop
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    cat "$work/game.log" >&2 2>/dev/null || true
-    exit 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/lib/session.sh"
 
 xvfb_start "$work" || fail "no X server"
 
 SDL_AUDIODRIVER=dummy "$game" >"$work/game.log" 2>&1 &
 game_pid=$!
-win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Korvane$' | head -n 1) ||
-    fail "no window within 20 s"
+game_window
 at() { xdotool mousemove --window "$1" "$2" "$3" click "${4:-1}"; sleep "${5:-0.5}"; }
 # The menu, B mode, Start: stage 0. The game window takes the title's place (a window of its
 # own); on a busy machine (the sanitizer build beside other tests) that takes a while, and a

@@ -55,6 +55,8 @@ trap cleanup EXIT
 # enough for 4x.
 screen_w=3840 screen_h=2160
 exec 5>"$work/display"
+# The game keeps nothing between these runs: each starts as new.
+export XDG_STATE_HOME="$work/state"
 Xvfb -displayfd 5 -screen 0 "${screen_w}x${screen_h}x24" -br -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 exec 5>&-

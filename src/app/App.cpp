@@ -1,6 +1,7 @@
 #include "app/App.h"
 
 #include <cmath>
+#include <stdexcept>
 #include <string_view>
 
 #include "assets/Layouts.h"
@@ -8,43 +9,48 @@
 
 namespace korvane {
 
-namespace {
-
-// The six cues in the order they are opened, stopped and closed.
-constexpr std::array<const char*, 6> kCues{"Raimei", "Break", "Toru", "Oku", "Title", "Load"};
-
-}  // namespace
-
-App::App(Platform& platform, AppOptions options)
+App::App(Platform& platform, AppOptions options, WindowList windows)
     : platform_(platform),
       options_(std::move(options)),
-      timers_([this] { return platform_.now(); }) {}
+      timers_([this] { return platform_.now(); }),
+      sound_(platform_, GetAppPath(), options_.choices.mute),
+      keep_(platform_),
+      kinds_(std::move(windows)),
+      slots_(kinds_.size()) {
+    // What the player chose in an earlier run holds unless this run's options turn it on.
+    keep_.load();
+    const Kept& kept = keep_.kept();
+    Choices& c = options_.choices;
+    c.mute = c.mute || kept.sound == false;
+    c.symbols = c.symbols || kept.symbols == true;
+    c.calmTitle = c.calmTitle || kept.calmTitle == true;
+    sound_.setMuted(c.mute);
+}
 
 App::~App() {
-    // Windows go before the timer queue and the fonts they use.
-    game_gone_.reset();
-    game_.reset();
-    title_.reset();
+    // Windows go before the timer queue and the fonts they use, the last made first.
+    gone_.clear();
+    for (auto s = slots_.rbegin(); s != slots_.rend(); ++s)
+        s->window.reset();
 }
 
 void App::start() {
+    if (kinds_.empty()) return;
     running_ = true;
-    starting_ = true;
-    title_ = makeTitle();
     if (options_.stage) {
         module_.GameMode = 1;
         module_.PlayedStage = options_.stage;
     }
-    title_->load();
-    title_->setVisible(true);
+    sound_.holdUntilShown();
+    Slot& first = slots_[0];
+    first.window = kinds_[0].make(*this);
+    ++window_changes_;
+    first.window->form().load();
+    first.window->form().setVisible(true);
     settle();
-    starting_ = false;
-    if (cues_waiting_) {
-        cues_waiting_ = false;
-        openCues();
-    }
+    sound_.shown();
     if (module_.PlayedStage) {
-        startGame();
+        openWindow("game");
         settle();
     }
 }
@@ -76,8 +82,27 @@ void App::PlaceForm(forms::Form& form) {
     w.placed_scale = scale;
 }
 
+int App::idOf(const forms::Form& form) const {
+    for (size_t i = 0; i < slots_.size(); ++i)
+        if (slots_[i].window && &slots_[i].window->form() == &form) return static_cast<int>(i);
+    return -1;
+}
+
+int App::idOf(const std::string& name) const {
+    for (size_t i = 0; i < kinds_.size(); ++i)
+        if (kinds_[i].name == name) return static_cast<int>(i);
+    throw std::logic_error("no window of the kind '" + name + "'");
+}
+
 App::WindowState& App::stateOf(const forms::Form& form) {
-    return windows_[&form == title_.get() ? kTitleWindow : kGameWindow];
+    const int id = idOf(form);
+    if (id < 0) {
+        // A form of no window (a test's own): it is placed, and nothing remembers where.
+        static thread_local WindowState loose;
+        loose = WindowState{};
+        return loose;
+    }
+    return slots_[static_cast<size_t>(id)].state;
 }
 
 uint32_t App::seedValue() {
@@ -91,17 +116,14 @@ const forms::Picture& App::sheet(assets::Pic id) const {
 
 void App::setMuted(bool muted) {
     options_.choices.mute = muted;
-    if (muted && cues_open_) {
-        for (const char* alias : kCues)
-            platform_.stopCue(alias);
-    } else if (!muted && cues_wanted_ && !starting_) {
-        openCues();
-    }
+    sound_.setMuted(muted);
+    keep_.choseSound(!muted);
 }
 
 void App::setSymbols(bool symbols) {
     if (options_.choices.symbols == symbols) return;
     options_.choices.symbols = symbols;
+    keep_.choseSymbols(symbols);
     if (onSymbolsChanged) onSymbolsChanged();
 }
 
@@ -117,80 +139,91 @@ bool App::choiceKey(int code) {
     return false;
 }
 
-void App::openCues() {
-    cues_wanted_ = true;
-    // Loading the sounds would only keep the first picture waiting.
-    if (starting_) {
-        cues_waiting_ = true;
+forms::Form& App::openWindow(const std::string& name) {
+    const int id = idOf(name);
+    Slot& slot = slots_[static_cast<size_t>(id)];
+    if (slot.window) unload(slot.window->form());
+    const int from = visibleId();
+    slot.window = kinds_[static_cast<size_t>(id)].make(*this);
+    slot.opener = from;
+    ++window_changes_;
+    forms::Form& form = slot.window->form();
+    form.load();
+    form.setVisible(true);
+    if (from >= 0 && from != id) slots_[static_cast<size_t>(from)].window->form().setVisible(false);
+    return form;
+}
+
+void App::unload(forms::Form& form) {
+    const int id = idOf(form);
+    if (id < 0) return;
+    if (id == 0) {
+        endProgram();
         return;
     }
-    // Muted, they open with the first M that turns the sound on.
-    if (options_.choices.mute || cues_open_) return;
-    for (const char* alias : kCues)
-        platform_.openCue(alias, GetAppPath() + "oto/" + alias + ".wav");
-    cues_open_ = true;
+    Slot& slot = slots_[static_cast<size_t>(id)];
+    const int back =
+        slot.opener >= 0 && slots_[static_cast<size_t>(slot.opener)].window ? slot.opener : 0;
+    if (Window* opener = slots_[static_cast<size_t>(back)].window.get()) {
+        // Where this one was, not centred again.
+        opener->form().Move(form.Left(), form.Top());
+        slots_[static_cast<size_t>(back)].state.placed = false;
+        opener->form().setVisible(true);
+    }
+    dropWindow(id);
 }
 
-void App::playCue(const char* alias) {
-    if (!options_.choices.mute) platform_.playCue(alias);
-}
-
-void App::closeCues() {
-    cues_waiting_ = false;
-    cues_wanted_ = false;
-    if (!cues_open_) return;
-    for (const char* alias : kCues)
-        platform_.stopCue(alias);
-    for (const char* alias : kCues)
-        platform_.closeCue(alias);
-    cues_open_ = false;
-}
-
-forms::Form& App::loadGame() {
-    game_ = makeGame();
-    game_->load();
-    return *game_;
-}
-
-void App::startGame() {
-    loadGame().setVisible(true);
-    title_->setVisible(false);
-}
-
-void App::unloadGame() {
-    if (!game_) return;
-    title_->Move(game_->Left(), game_->Top());
-    stateOf(*title_).placed = false;  // where the game window was, not centred again
-    title_->setVisible(true);
-    game_gone_ = std::move(game_);
+void App::dropWindow(int id) {
+    Slot& slot = slots_[static_cast<size_t>(id)];
+    gone_.push_back({id, std::move(slot.window)});
+    slot.opener = -1;
+    ++window_changes_;
     // It stops what it runs now; the object itself goes when the event is over.
-    game_gone_->unload();
+    gone_.back().window->form().unload();
+}
+
+void App::setCalmTitle(bool calm) {
+    options_.choices.calmTitle = calm;
+    keep_.choseCalmTitle(calm);
 }
 
 void App::StepStage(int by) {
     korvane::StepStage(module_, by);
+    // A stage cleared: the next one is reached (the way round from the last to the first is not).
+    if (by > 0) keep_.stageReached(module_.StageNo);
     if (onStageMoved) onStageMoved();
 }
 
-void App::unloadTitle() {
+void App::endProgram() {
     if (!running_) return;
-    if (game_) unloadGame();
-    title_->unload();
-    title_->setVisible(false);
+    for (size_t id = slots_.size(); id-- > 1;)
+        if (slots_[id].window) unload(slots_[id].window->form());
+    forms::Form& first = slots_[0].window->form();
+    first.unload();
+    first.setVisible(false);
     running_ = false;
 }
 
+int App::visibleId() {
+    if (!running_) return -1;
+    // The later in the list, the nearer the front.
+    for (size_t id = slots_.size(); id-- > 0;)
+        if (slots_[id].window && slots_[id].window->form().Visible()) return static_cast<int>(id);
+    return -1;
+}
+
 forms::Form* App::visibleForm() {
-    if (!running_) return nullptr;
-    if (game_ && game_->Visible()) return game_.get();
-    if (title_ && title_->Visible()) return title_.get();
-    return nullptr;
+    const int id = visibleId();
+    return id < 0 ? nullptr : &slots_[static_cast<size_t>(id)].window->form();
+}
+
+Window* App::window(const std::string& name) {
+    return slots_[static_cast<size_t>(idOf(name))].window.get();
 }
 
 int App::visibleWindow() {
-    const forms::Form* f = visibleForm();
-    if (!f) return kNoWindow;
-    return f == title_.get() ? kTitleWindow : kGameWindow;
+    const int id = visibleId();
+    return id < 0 ? kNoWindow : id;
 }
 
 std::optional<ClientRect> App::textInputRect() {
@@ -248,11 +281,7 @@ void App::frameChanged() {
 }
 
 void App::closeWindow() {
-    forms::Form* f = visibleForm();
-    if (f && f == game_.get())
-        unloadGame();
-    else if (f)
-        unloadTitle();
+    if (forms::Form* f = visibleForm()) unload(*f);
     settle();
 }
 
@@ -266,7 +295,7 @@ void App::runTimers(int64_t now) {
 }
 
 void App::sync(forms::Form& form, int id) {
-    WindowState& w = windows_[id];
+    WindowState& w = slots_[static_cast<size_t>(id)].state;
     if (!w.created) {
         platform_.createWindow(id, form.Caption(), assets::picture(assets::Pic::WindowIcon));
         w.created = true;
@@ -315,28 +344,30 @@ void App::sync(forms::Form& form, int id) {
 }
 
 void App::endEvent() {
-    if (game_gone_) {
-        game_gone_.reset();
-        if (windows_[kGameWindow].created) platform_.destroyWindow(kGameWindow);
-        windows_[kGameWindow] = WindowState{};
+    for (Gone& g : gone_) {
+        g.window.reset();
+        WindowState& w = slots_[static_cast<size_t>(g.id)].state;
+        if (w.created) platform_.destroyWindow(g.id);
+        w = WindowState{};
     }
+    gone_.clear();
     if (!running_) return;
-    for (forms::Form* f : {title_.get(), game_.get()})
-        if (f) f->commit();
+    for (Slot& slot : slots_)
+        if (slot.window) slot.window->form().commit();
 }
 
 void App::settle() {
     endEvent();
     if (!running_) {
-        for (int id : {kGameWindow, kTitleWindow})
-            if (windows_[id].created) {
-                platform_.destroyWindow(id);
-                windows_[id] = WindowState{};
+        for (size_t id = slots_.size(); id-- > 0;)
+            if (slots_[id].state.created) {
+                platform_.destroyWindow(static_cast<int>(id));
+                slots_[id].state = WindowState{};
             }
         return;
     }
-    if (title_) sync(*title_, kTitleWindow);
-    if (game_) sync(*game_, kGameWindow);
+    for (size_t id = 0; id < slots_.size(); ++id)
+        if (slots_[id].window) sync(slots_[id].window->form(), static_cast<int>(id));
     frame_news_ = false;
     forms::Form* f = visibleForm();
     const bool want_text = f && f->focused() != nullptr;

@@ -1,6 +1,6 @@
-// The application object: owns the shared module, the two windows and the sound cues, and
-// routes the platform's input to the visible window. It knows the windows as forms: their own
-// classes are known only where they are made (Windows.cpp).
+// The application object: owns the shared module, the windows and the sound cues, and routes
+// the platform's input to the visible window. It holds the windows through one interface, from
+// the list of kinds it is given: their own classes are known only where the list is made.
 #pragma once
 
 #include <functional>
@@ -9,8 +9,11 @@
 #include <string>
 
 #include "app/Choices.h"
+#include "app/Keep.h"
 #include "app/Module1.h"
 #include "app/Random.h"
+#include "app/Sound.h"
+#include "app/Window.h"
 #include "assets/Pictures.h"
 #include "core/StageFile.h"
 #include "forms/Form.h"
@@ -20,9 +23,6 @@
 #include "platform/Platform.h"
 
 namespace korvane {
-
-class FrmTitle;
-class FrmGame;
 
 struct AppOptions {
     std::string appDir;            // the program folder
@@ -38,17 +38,19 @@ struct AppOptions {
 
 class App : public Input {
   public:
-    App(Platform& platform, AppOptions options);
+    // The windows are made from `windows`, the first of them at start(); an application
+    // given none runs no window (for tests of its helpers).
+    App(Platform& platform, AppOptions options, WindowList windows = {});
     ~App() override;
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
-    // Creates the title window, runs its load handler and shows it. The sound cues open
-    // once the first picture is on the screen, as nothing in it needs them.
+    // Creates the first window of the list, runs its load handler and shows it. The sound cues
+    // open once the first picture is on the screen, as nothing in it needs them.
     void start();
     bool running() const { return running_; }
 
-    // ---- shared by both windows ----
+    // ---- shared by the windows ----
     Platform& platform() { return platform_; }
     Module1& module() { return module_; }
     Random& rng() { return rng_; }
@@ -65,30 +67,32 @@ class App : public Input {
     const Choices& choices() const { return options_.choices; }
     // A picture sheet; picIsi and picBakuhatu from the set the player chose.
     const forms::Picture& sheet(assets::Pic id) const;
-    // M: all sound off, or on again. Muted, no cue is opened or played, so the audio device
-    // stays closed; a cue that would have started while muted is never heard.
+    // M: all sound off, or on again (see Sound::setMuted). Kept for the next run, as are
+    // the other choices the player makes in play.
     void setMuted(bool muted);
     // S: the blocks and orbs with symbols, or without; the board shows the other set at once.
     void setSymbols(bool symbols);
+    // The calm title from the next title on (the page's own control; the desktop's is the
+    // --calm-title option, which holds for its run and is not kept).
+    void setCalmTitle(bool calm);
 
-    // ---- sound cues ----
-    void openCues();
-    void playCue(const char* alias);
-    void closeCues();
+    // ---- kept between runs ----
+    // Read when the application is made: the player's kept choices add to the session's, and
+    // the stage picker opens at the stage reached.
+    Keep& keep() { return keep_; }
+
+    // ---- sound ----
+    Sound& sound() { return sound_; }
 
     // ---- windows ----
-    // The windows by their own classes, for the driver and the tests that look into them.
-    FrmTitle& title();
-    FrmGame* game();
-    // Creates the game window and runs its load handler.
-    forms::Form& loadGame();
-    // From the title to a new game window: the game loads, shows, and the title hides.
-    void startGame();
-    // Unloads the game window, the window going when the event ends, and shows the title
-    // where the game window stood.
-    void unloadGame();
-    // Unloads the title window, which ends the program.
-    void unloadTitle();
+    // Loads the window of kind `name` (running its load handler), shows it and hides the one
+    // the player saw, which shows again when this one is unloaded. A window of that kind still
+    // loaded is unloaded first.
+    forms::Form& openWindow(const std::string& name);
+    // Unloads a window: its form stops what it runs now and the object goes when the event
+    // is over; the window it was opened from shows where it stood. Unloading the first window
+    // unloads every other one and ends the program.
+    void unload(forms::Form& form);
     // Moves the stage number on (or back) during a game; the stage picker hears of it.
     void StepStage(int by);
     std::function<void()> onStageMoved;
@@ -97,6 +101,12 @@ class App : public Input {
     std::function<void()> onSymbolsChanged;
     // The window the player sees, if any.
     forms::Form* visibleForm();
+    // The loaded window of kind `name`, if any; the first window stays after the program ends.
+    Window* window(const std::string& name);
+    // The kinds of window, in the order of the list (a window's id is its place in it).
+    const WindowList& windowKinds() const { return kinds_; }
+    // Counts the windows loaded and unloaded so far: a change says the set of windows changed.
+    uint64_t windowChanges() const { return window_changes_; }
 
     // ---- input from the platform, for the visible window ----
     void mouseDown(int x, int y, int button) override;
@@ -128,12 +138,10 @@ class App : public Input {
     void settle();
 
   private:
-    // Where the windows are made (Windows.cpp).
-    std::unique_ptr<forms::Form> makeTitle();
-    std::unique_ptr<forms::Form> makeGame();
     // The end of one event: unloaded windows go, and each visible window takes its refreshes.
     void endEvent();
     void sync(forms::Form& form, int id);
+    void endProgram();
 
     Platform& platform_;
     AppOptions options_;
@@ -141,15 +149,10 @@ class App : public Input {
     Random rng_;
     forms::TextRenderer text_;
     forms::TimerQueue timers_;
-    std::unique_ptr<forms::Form> title_;
-    std::unique_ptr<forms::Form> game_;
-    std::unique_ptr<forms::Form> game_gone_;  // unloaded during the current event
+    Sound sound_;
+    Keep keep_;
     bool running_ = false;
     bool text_input_ = false;
-    bool starting_ = false;
-    bool cues_waiting_ = false;  // opened while starting: they open after the first picture
-    bool cues_wanted_ = false;   // the title asked for the cues and has not closed them
-    bool cues_open_ = false;     // the cues are open on the platform
     // M and S, when the focus is on no text box; true if the key was one of them.
     bool choiceKey(int code);
     bool frame_news_ = false;  // the platform learnt a window frame since the last settle
@@ -166,11 +169,27 @@ class App : public Input {
         FrameExtents placed_frame;
         int placed_scale = 1;
     };
-    WindowState windows_[2];
+    // A kind of window from the list, the one loaded if any, and how the platform shows it.
+    struct Slot {
+        std::unique_ptr<Window> window;
+        int opener = -1;  // the window that was visible when this one opened
+        WindowState state;
+    };
+    // A window unloaded during the current event: it goes when the event ends.
+    struct Gone {
+        int id;
+        std::unique_ptr<Window> window;
+    };
+    WindowList kinds_;
+    std::vector<Slot> slots_;
+    std::vector<Gone> gone_;
+    uint64_t window_changes_ = 0;
+    int idOf(const forms::Form& form) const;
+    int idOf(const std::string& name) const;
+    int visibleId();
     WindowState& stateOf(const forms::Form& form);
+    // Moves the loaded window `id` to the ones that go when the event ends.
+    void dropWindow(int id);
 };
-
-constexpr int kTitleWindow = 0;
-constexpr int kGameWindow = 1;
 
 }  // namespace korvane

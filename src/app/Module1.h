@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "core/StageFile.h"
 
@@ -19,6 +20,7 @@ struct Module1 {
     // editor's): the stage game plays it in place of stage StageNo while it is set.
     std::optional<StageFile> PlayedStage;
     bool PlayedStageCleared = false;  // set when the played stage is cleared
+    std::string PlayedDaily;          // the played stage is the one of this day (YYYY-MM-DD)
 };
 
 // Moves StageNo `by` stages on, or back if negative, round from the last stage to the first

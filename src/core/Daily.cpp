@@ -1,5 +1,7 @@
 #include "core/Daily.h"
 
+#include "core/SplitMix.h"
+
 namespace korvane::daily {
 
 namespace {
@@ -29,10 +31,7 @@ void civilFromDays(int64_t z, int64_t& y, int64_t& m, int64_t& d) {
 }
 
 uint64_t mix(uint64_t z) {
-    z += 0x9e3779b97f4a7c15ull;
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-    return z ^ (z >> 31);
+    return core::SplitMix64(z).next();
 }
 
 std::string twoDigits(int64_t v) {

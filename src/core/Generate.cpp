@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/SplitMix.h"
+
 namespace korvane::generator {
 
 using namespace board;
@@ -14,19 +16,14 @@ namespace {
 // splitmix64: the same numbers on every machine and library.
 class Random {
   public:
-    explicit Random(uint64_t seed) : state_(seed) {}
-    uint64_t next() {
-        uint64_t z = (state_ += 0x9e3779b97f4a7c15ull);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-        return z ^ (z >> 31);
-    }
+    explicit Random(uint64_t seed) : mix_(seed) {}
+    uint64_t next() { return mix_.next(); }
     // A whole number from 0 to n - 1 (n small, so the bias is far below anything that shows).
     int below(int n) { return static_cast<int>(next() % static_cast<uint64_t>(n)); }
     int between(int lo, int hi) { return lo + below(hi - lo + 1); }
 
   private:
-    uint64_t state_;
+    core::SplitMix64 mix_;
 };
 
 struct Shape {

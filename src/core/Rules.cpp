@@ -18,9 +18,41 @@ constexpr Travel kTravel[4] = {
     {0, -1, {kElbowRightBottom, kElbowLeftBottom}, kTop},
     {1, 0, {kElbowLeftBottom, kElbowTopLeft}, kRight},
 };
-// The side the bolt enters the next cell by after each of those elbows.
-constexpr int kTurnSide[4][2] = {
-    {kRight, kLeft}, {kBottom, kTop}, {kLeft, kRight}, {kTop, kBottom}};
+
+// The side the bolt enters the next cell by, for each side it enters a cell by and each code
+// in the cell: an elbow open on that edge sends it out by its other open edge, into the next
+// cell by the side facing it; anything else lets it pass (-1).
+struct TurnTable {
+    std::array<std::array<int8_t, tiles::kCount + 1>, 4> next{};
+    constexpr TurnTable() {
+        for (int side = 0; side < 4; ++side)
+            for (int code = 0; code <= tiles::kCount; ++code) {
+                int8_t& n = next[static_cast<size_t>(side)][static_cast<size_t>(code)];
+                n = -1;
+                if (!tiles::isElbow(code)) continue;
+                const unsigned edges = tiles::kind(code).edges;
+                if (!(edges & tiles::edge(side))) continue;
+                for (int out = 0; out < 4; ++out)
+                    if (out != side && (edges & tiles::edge(out)))
+                        n = static_cast<int8_t>((out + 2) % 4);
+            }
+    }
+};
+constexpr TurnTable kTurns;
+
+// Each way of travel names the elbows that turn it, and they are the ones open on its edge.
+constexpr bool travelsAgree() {
+    for (int side = 0; side < 4; ++side) {
+        int open = 0;
+        for (int code = 1; code <= tiles::kCount; ++code)
+            open += kTurns.next[static_cast<size_t>(side)][static_cast<size_t>(code)] >= 0;
+        if (open != 2) return false;
+        for (int e : kTravel[side].elbows)
+            if (kTurns.next[static_cast<size_t>(side)][static_cast<size_t>(e)] < 0) return false;
+    }
+    return true;
+}
+static_assert(travelsAgree(), "the ways of travel name the elbows open on their edge");
 
 int16_t& at(Cells& b, int x, int y) {
     return b[static_cast<size_t>(cellIndex(x, y))];
@@ -86,10 +118,8 @@ const Travel& travel(int side) {
 }
 
 int turn(int side, int elbow) {
-    const Travel& d = travel(side);
-    for (size_t i = 0; i < 2; ++i)
-        if (elbow == d.elbows[i]) return kTurnSide[side][i];
-    return -1;
+    if (elbow < 0 || elbow > tiles::kCount) return -1;
+    return kTurns.next[static_cast<size_t>(side)][static_cast<size_t>(elbow)];
 }
 
 Bulb exitBulb(int side, int x, int y) {

@@ -15,6 +15,7 @@
 
 #include "core/SolverBound.h"
 #include "core/SolverSlides.h"
+#include "core/SplitMix.h"
 
 namespace korvane::solver {
 
@@ -24,20 +25,14 @@ namespace {
 
 // Two independent random numbers for every kind in every cell and for every lit bulb.
 struct Zobrist {
-    uint64_t cellA[81][11];
-    uint32_t cellB[81][11];
+    uint64_t cellA[81][tiles::kCount + 1];
+    uint32_t cellB[81][tiles::kCount + 1];
     uint64_t bulbA[4][9][9];
     uint32_t bulbB[4][9][9];
 
     Zobrist() {
-        uint64_t seed = 0x6b6f7276616e6521ull;
-        auto next = [&seed] {
-            // splitmix64
-            uint64_t z = (seed += 0x9e3779b97f4a7c15ull);
-            z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-            z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-            return z ^ (z >> 31);
-        };
+        core::SplitMix64 random(0x6b6f7276616e6521ull);
+        auto next = [&random] { return random.next(); };
         for (auto& cell : cellA)
             for (uint64_t& v : cell)
                 v = next();
@@ -190,13 +185,14 @@ int orbChoices(const Position& p, int cell, std::array<int, 3>& out) {
     for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx)
             if ((dx || dy) && onBoard(x + dx, y + dy) && isColour(p.at(x + dx, y + dy)))
-                beside[p.at(x + dx, y + dy) - kRed] = true;
+                beside[tiles::colourOf(p.at(x + dx, y + dy))] = true;
     const int own = p.cells[static_cast<size_t>(cell)];
     int n = 0;
     bool takesNothing = false;
-    for (int i = 0; i < 3; ++i) {
-        const int orb = (own - kRedOrb + i) % 3 + kRedOrb;
-        if (beside[orb - kRedOrb])
+    for (int i = 0; i < tiles::kColours; ++i) {
+        const int colour = (tiles::colourOf(own) + i) % tiles::kColours;
+        const int orb = tiles::orbOf(colour);
+        if (beside[colour])
             out[static_cast<size_t>(n++)] = orb;
         else if (!takesNothing)
             takesNothing = true, out[static_cast<size_t>(n++)] = orb;
@@ -212,7 +208,12 @@ struct Slid {
 class Search {
   public:
     Search(const Position& start, const Options& o)
-        : opt_(o), table_(std::clamp(o.tableBits, 10, 28)), bound_(start), slides_(start) {}
+        : opt_(o),
+          table_(std::clamp(o.tableBits, 10, 28)),
+          // The bound's walks ask the same stop, and its answer holds for the whole search.
+          bound_(start, o.limits.stop ? std::function<bool()>([this] { return stopNow(); })
+                                      : std::function<bool()>()),
+          slides_(start) {}
 
     bool ok() const { return table_.ok(); }
     Bound& bound() { return bound_; }
@@ -225,7 +226,8 @@ class Search {
     bool run(const Position& p, Hash h, int strikes, int slides, Slid last) {
         if (p.empty()) return true;
         if (strikes == 0) return false;
-        if (++nodes_ > opt_.limits.nodes || slides_.steps() > opt_.limits.steps || stopAsked()) {
+        if (++nodes_ > opt_.limits.nodes || slides_.steps() > opt_.limits.steps || stopped_ ||
+            stopAsked()) {
             gaveUp_ = true;
             return false;
         }
@@ -239,12 +241,19 @@ class Search {
     }
 
   private:
-    // The caller's own limit, asked every 4096 positions or the work of as many.
+    // The caller's own limit, asked every 64 positions or every 4096 steps of the slide bound's
+    // walks, whichever comes first: on a crowded board a position can cost a millisecond.
     bool stopAsked() {
-        const long long work = nodes_ + slides_.steps() / 64;
-        if (work < nextAsk_) return false;
-        nextAsk_ = work + 4096;
-        return opt_.limits.stop && opt_.limits.stop();
+        if (nodes_ < nextAskNodes_ && slides_.steps() < nextAskSteps_) return false;
+        nextAskNodes_ = nodes_ + 64;
+        nextAskSteps_ = slides_.steps() + 4096;
+        return stopNow();
+    }
+
+    // Asks the caller's stop until it says yes once; from then on the search is stopped.
+    bool stopNow() {
+        if (!stopped_ && opt_.limits.stop && opt_.limits.stop()) stopped_ = true;
+        return stopped_;
     }
 
     // A slide just before a strike that the strike leaves alone could as well follow it; the
@@ -279,11 +288,7 @@ class Search {
                 int16_t& orb = q.cells[static_cast<size_t>(orbs[i])];
                 const int want = choices[i][static_cast<size_t>(pick[i])];
                 if (want == orb) continue;
-                Move m;
-                m.kind = Move::Recolour;
-                m.cell = orbs[i];
-                m.presses = presses(orb, want);
-                recolours.push_back(m);
+                recolours.push_back(Move::recolour(orbs[i], presses(orb, want)));
                 orb = static_cast<int16_t>(want);
             }
             const Position after = strike(q);
@@ -305,10 +310,7 @@ class Search {
                     int strikes, int slides) {
         const size_t mark = plan_.size();
         plan_.insert(plan_.end(), recolours.begin(), recolours.end());
-        Move press;
-        press.side = p.side;
-        press.index = p.side == kTop || p.side == kBottom ? p.col : p.row;
-        plan_.push_back(press);
+        plan_.push_back(Move::strike(p.bulb()));
         if (run(after, hashOf(after), strikes - 1, slides, Slid{})) return true;
         plan_.resize(mark);
         return false;
@@ -328,22 +330,16 @@ class Search {
 
     bool slideFrom(const Position& p, Hash h, int from, int strikes, int slides) {
         const int kind = p.cells[static_cast<size_t>(from)];
-        std::array<int, 81> reach;
-        const int n = reachable(p, from, reach);
-        for (int i = 1; i < n; ++i) {
-            const int to = reach[static_cast<size_t>(i)];
+        const stagegame::SlideTree reach = stagegame::slideTree(p.cells, from);
+        for (int i = 1; i < reach.count; ++i) {
+            const int to = reach.order[static_cast<size_t>(i)];
             if (isColour(kind) && !opt_.anyTarget && !besideOrb(p, to % 9, to / 9)) continue;
             Position q = p;
-            q.cells[static_cast<size_t>(to)] = static_cast<int16_t>(kind);
-            q.cells[static_cast<size_t>(from)] = 0;
+            rules::moveTile(q.cells, {from % 9, from / 9}, {to % 9, to / 9});
             Hash g = h;
             g.flip(static_cast<size_t>(from), kind);
             g.flip(static_cast<size_t>(to), kind);
-            Move m;
-            m.kind = Move::Slide;
-            m.from = from;
-            m.to = to;
-            plan_.push_back(m);
+            plan_.push_back(Move::slide(from, to));
             if (run(q, g, strikes, slides - 1, Slid{from, to})) return true;
             plan_.pop_back();
             if (gaveUp_) return false;
@@ -351,52 +347,21 @@ class Search {
         return false;
     }
 
-    // The cells the tile at `from` can reach by the game's slide, one neighbour at a time,
-    // `from` first; returns how many.
-    static int reachable(const Position& p, int from, std::array<int, 81>& out) {
-        std::array<bool, 81> seen{};
-        int n = 0;
-        out[static_cast<size_t>(n++)] = from;
-        seen[static_cast<size_t>(from)] = true;
-        static constexpr int kSteps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-        for (int i = 0; i < n; ++i) {
-            const rules::Cell held{out[static_cast<size_t>(i)] % 9,
-                                   out[static_cast<size_t>(i)] / 9};
-            for (const auto& s : kSteps) {
-                const rules::Cell towards{held.col + s[0], held.row + s[1]};
-                if (!onBoard(towards.col, towards.row)) continue;
-                const int c = cellIndex(towards.col, towards.row);
-                if (seen[static_cast<size_t>(c)] || rules::slide(p.cells, held, towards) != towards)
-                    continue;
-                seen[static_cast<size_t>(c)] = true;
-                out[static_cast<size_t>(n++)] = c;
-            }
-        }
-        return n;
-    }
-
     const Options& opt_;
     Table table_;
     Bound bound_;
     SlideBound slides_;
     std::vector<Move> plan_;
-    long long nodes_ = 0, nextAsk_ = 4096;
-    bool gaveUp_ = false;
+    long long nodes_ = 0, nextAskNodes_ = 64, nextAskSteps_ = 4096;
+    bool gaveUp_ = false, stopped_ = false;
 };
 
-// The ways of the slides of a plan, found by playing it from the start.
+// The ways of the slides of a plan, found by playing it from the start on the model.
 void addPaths(const Position& start, std::vector<Move>& plan) {
-    Position p = start;
+    stagegame::Position p = start.stage(static_cast<int>(plan.size()));
     for (Move& m : plan) {
-        if (m.kind == Move::Slide) {
-            m.path = slideTree(p, m.from).pathTo(m.to);
-            rules::moveTile(p.cells, {m.from % 9, m.from / 9}, {m.to % 9, m.to / 9});
-        } else if (m.kind == Move::Recolour) {
-            for (int i = 0; i < m.presses; ++i)
-                rules::recolour(p.cells, m.cell % 9, m.cell / 9);
-        } else {
-            p = strike(p);
-        }
+        if (m.kind == Move::Slide) m.path = stagegame::slideTree(p.cells, m.from).pathTo(m.to);
+        p = stagegame::apply(p, m);
     }
 }
 
@@ -407,67 +372,45 @@ bool Position::empty() const {
 }
 
 Position Position::of(const StageFile& stage) {
-    Position p;
-    for (size_t i = 0; i < 81; ++i)
-        p.cells[i] = stage.values[i];
-    p.side = static_cast<int8_t>(stage.values[StageFile::kBulbSide]);
-    p.col = static_cast<int8_t>(stage.values[StageFile::kBulbCol]);
-    p.row = static_cast<int8_t>(stage.values[StageFile::kBulbRow]);
-    return p;
+    return of(stagegame::Position::of(stage));
 }
 
-SlideTree slideTree(const Position& p, int from) {
-    SlideTree t;
-    t.parent.fill(-2);
-    t.parent[static_cast<size_t>(from)] = -1;
-    t.order.push_back(from);
-    for (size_t i = 0; i < t.order.size(); ++i) {
-        const int c = t.order[i];
-        const rules::Cell held{c % 9, c / 9};
-        // The pointer one cell away, across or up and down: the game's own slide decides.
-        static constexpr int kSteps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-        for (const auto& s : kSteps) {
-            const rules::Cell towards{held.col + s[0], held.row + s[1]};
-            if (!onBoard(towards.col, towards.row)) continue;
-            const int n = 9 * towards.row + towards.col;
-            if (t.parent[static_cast<size_t>(n)] != -2 ||
-                rules::slide(p.cells, held, towards) != towards)
-                continue;
-            t.parent[static_cast<size_t>(n)] = c;
-            t.order.push_back(n);
-        }
-    }
-    return t;
+// The one place the search's compact position and the model's meet.
+Position Position::of(const stagegame::Position& p) {
+    Position c;
+    c.cells = p.cells;
+    c.side = static_cast<int8_t>(p.bulb.side);
+    c.col = static_cast<int8_t>(p.bulb.col);
+    c.row = static_cast<int8_t>(p.bulb.row);
+    return c;
 }
 
-std::vector<int> SlideTree::pathTo(int to) const {
-    std::vector<int> path;
-    if (to < 0 || to >= 81 || parent[static_cast<size_t>(to)] == -2) return path;
-    for (int c = to; c != -1; c = parent[static_cast<size_t>(c)])
-        path.push_back(c);
-    std::reverse(path.begin(), path.end());
-    return path;
+stagegame::Position Position::stage(int strikesLeft) const {
+    return {cells, bulb(), strikesLeft};
 }
 
 Position strike(const Position& from, std::vector<int>* orbsCrossed) {
-    const rules::Trace t = rules::strike(from.cells, from.bulb());
-    Position p = from;
-    // Every burst has played out by the next move, as the board's clock plays it.
-    p.cells = rules::settleAll(t.board);
-    p.side = static_cast<int8_t>(t.exit.side);
-    p.col = static_cast<int8_t>(t.exit.col);
-    p.row = static_cast<int8_t>(t.exit.row);
-    if (orbsCrossed)
-        for (const rules::OrbBurst& o : t.orbs)
-            orbsCrossed->push_back(rules::cellIndex(o.col, o.row));
+    const stagegame::Struck s = stagegame::strikeOut(from.cells, from.bulb(), orbsCrossed);
+    Position p;
+    p.cells = s.cells;
+    p.side = static_cast<int8_t>(s.bulb.side);
+    p.col = static_cast<int8_t>(s.bulb.col);
+    p.row = static_cast<int8_t>(s.bulb.row);
     return p;
 }
 
-int presses(int from, int to) {
-    int n = 0;
-    for (int orb = from; orb != to && n < 3; orb = nextOrb(orb))
-        ++n;
-    return n;
+bool hopeless(const Position& p, bool recolour) {
+    std::array<bool, tiles::kColours> blocks{}, orbs{};
+    bool anyOrb = false;
+    for (int16_t c : p.cells) {
+        if (isColour(c)) blocks[static_cast<size_t>(tiles::colourOf(c))] = true;
+        if (isOrb(c)) orbs[static_cast<size_t>(tiles::colourOf(c))] = anyOrb = true;
+    }
+    // Only an orb bursts a colour block, and no move makes an orb; one that cannot be pressed
+    // keeps its colour.
+    for (size_t c = 0; c < blocks.size(); ++c)
+        if (blocks[c] && !(recolour ? anyOrb : orbs[c])) return true;
+    return false;
 }
 
 Result solve(const Position& start, const Options& options) {
@@ -477,6 +420,7 @@ Result solve(const Position& start, const Options& options) {
         r.outcome = Outcome::Solved;
         return r;
     }
+    if (hopeless(start, options.recolour)) return r;
     Search search(start, options);
     if (!search.ok()) return Result{};
     r.tableBytes = search.tableBytes();
@@ -501,6 +445,18 @@ Result solve(const Position& start, const Options& options) {
     r.nodes = search.nodes();
     r.steps = search.steps();
     return r;
+}
+
+Options hintOptions(int strikesLeft) {
+    Options o;
+    o.maxStrikes = strikesLeft;
+    o.slides = 8;
+    o.fewestSlides = true;
+    o.tableBits = 18;
+    // Positions searched and steps of the slide bound's walks, in all.
+    o.limits.nodes = 300'000;
+    o.limits.steps = 3'000'000;
+    return o;
 }
 
 int strikeBound(const Position& start, int maxStrikes) {

@@ -13,10 +13,13 @@
 
 #include "core/Rules.h"
 #include "core/StageFile.h"
+#include "core/StageGame.h"
 
 namespace korvane::solver {
 
-// A position between moves: every cell settled (kinds 0..10) and the lit bulb.
+// The search's own compact copy of a position between moves: every cell settled and the lit
+// bulb, the strikes left counted by the search itself. It becomes the model's position and back
+// in one place (Position::of and Position::stage).
 struct Position {
     rules::Cells cells{};
     int8_t side = 0, col = 0, row = 0;
@@ -26,34 +29,19 @@ struct Position {
     rules::Bulb bulb() const { return {side, col, row}; }
     bool empty() const;
     static Position of(const StageFile& stage);
+    static Position of(const stagegame::Position& p);
+    // The model's position with `strikesLeft` strikes left.
+    stagegame::Position stage(int strikesLeft) const;
 };
 
-// Resolves one strike from the lit bulb by the game's rules: the board once the bursts have
-// ended and the exit bulb. `orbsCrossed`, if given, receives the orbs the bolt reaches, in
-// order, as 9y + x.
+// Resolves one strike from the lit bulb by the game's rules (stagegame::strikeOut): the board
+// once the bursts have ended and the exit bulb. `orbsCrossed`, if given, receives the orbs the
+// bolt reaches, in order, as 9y + x.
 Position strike(const Position& from, std::vector<int>* orbsCrossed = nullptr);
-// How many presses turn the orb `from` into the orb `to`.
-int presses(int from, int to);
+using stagegame::presses;
 
-// Every cell a tile at `from` can slide to through empty cells, nearest first (`from` itself
-// leads), and the way to each.
-struct SlideTree {
-    std::vector<int> order;        // cells as 9y + x, in the order they are reached
-    std::array<int, 81> parent{};  // the cell each was reached from; -1 for `from`, -2 if never
-    // The cells a tile passes from `from` to `to`, both included; empty if `to` is out of reach.
-    std::vector<int> pathTo(int to) const;
-};
-SlideTree slideTree(const Position& p, int from);
-
-// One move of a solution. Cells are 9y + x.
-struct Move {
-    enum Kind { Slide, Recolour, Strike } kind = Strike;
-    int from = 0, to = 0;     // Slide: the tile's cell and where it ends
-    std::vector<int> path;    // Slide: the cells it passes, `from` and `to` included
-    int cell = 0;             // Recolour: the orb
-    int presses = 0;          // Recolour: how many presses (1 or 2)
-    int side = 0, index = 0;  // Strike: the lit bulb pressed (its side and its index on it)
-};
+// One move of a solution: the model's move.
+using Move = stagegame::Move;
 
 // How much searching one call may do; whichever runs out first ends it with GaveUp. The core
 // reads no clock: a caller that wants a time limit (or to cancel from elsewhere) passes `stop`,
@@ -97,6 +85,16 @@ struct Result {
 // fewest slides up to options.slides come first: the fewest strikes with the fewest slides
 // that clear it at all.
 Result solve(const Position& start, const Options& options);
+
+// Whether `p` can never be cleared, for a reason seen at once: colour blocks with no orb at all,
+// or, where orbs cannot be pressed (`recolour` false), with no orb of their colour. `solve`
+// answers such a position with NoSolution before any search.
+bool hopeless(const Position& p, bool recolour);
+
+// The search a hint makes with `strikesLeft` strikes left: the fewest slides first, up to
+// eight, within a fixed budget of work (from the start of every stage a hint takes a few
+// thousand positions). The caller adds its own stop; the game's is a quarter of a second.
+Options hintOptions(int strikesLeft);
 
 // The fewest strikes that could clear the position if tiles could be lifted anywhere between
 // strikes: every elbow placed freely, colour blocks set aside, orbs any colour. No real

@@ -4,6 +4,7 @@
 #include "core/SolverBound.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace korvane::solver {
 
@@ -21,7 +22,7 @@ uint64_t Bound::State::key() const {
            static_cast<uint64_t>(row);
 }
 
-Bound::Bound(const Position& p) {
+Bound::Bound(const Position& p, std::function<bool()> stop) : stop_(std::move(stop)) {
     orbAt_.fill(-1);
     for (int i = 0; i < 81; ++i)
         if (isOrb(p.cells[static_cast<size_t>(i)])) {
@@ -39,11 +40,32 @@ Bound::State Bound::relaxed(const Position& p) const {
     for (size_t i = 0; i < orbs_.size() && i < 24; ++i)
         if (isOrb(p.cells[static_cast<size_t>(orbs_[i])])) s.orbs |= uint32_t{1} << i;
     for (int16_t k : p.cells)
-        if (isElbow(k)) ++s.elbows[static_cast<size_t>(k - kElbowTopLeft)];
+        if (isElbow(k)) ++s.elbows[static_cast<size_t>(tiles::elbowIndex(k))];
     s.side = p.side;
     s.col = p.col;
     s.row = p.row;
     return s;
+}
+
+void Bound::Found::add(const State& s) {
+    // The key names the state whole (a usable bound keeps every count within its bits).
+    if (states_.size() * 2 >= slots_.size()) {
+        std::vector<uint64_t> bigger(std::max<size_t>(64, slots_.size() * 2), 0);
+        for (uint64_t k : slots_)
+            if (k != 0) {
+                size_t at = (k * 0x9e3779b97f4a7c15ull) >> 20 & (bigger.size() - 1);
+                while (bigger[at] != 0)
+                    at = (at + 1) & (bigger.size() - 1);
+                bigger[at] = k;
+            }
+        slots_.swap(bigger);
+    }
+    const uint64_t k = s.key() + 1;
+    size_t at = (k * 0x9e3779b97f4a7c15ull) >> 20 & (slots_.size() - 1);
+    for (; slots_[at] != 0; at = (at + 1) & (slots_.size() - 1))
+        if (slots_[at] == k) return;
+    slots_[at] = k;
+    states_.push_back(s);
 }
 
 bool Bound::clears(const Position& p, int strikes) {
@@ -65,12 +87,12 @@ bool Bound::clears(const State& s, int strikes) {
         if (it->second.solved <= strikes) return true;
         if (it->second.failed >= strikes) return false;
     }
-    std::vector<State> next;
+    Found next;
     std::array<bool, 81> placed{};
     walk(s, s, s.col, s.row, s.side, placed, next);
     if (!usable_) return true;
     bool found = false;
-    for (const State& n : next)
+    for (const State& n : next.states())
         if (clears(n, strikes - 1)) {
             found = true;
             break;
@@ -85,10 +107,14 @@ bool Bound::clears(const State& s, int strikes) {
 
 // One leg from (x, y) travelling as `side` says, trying an elbow in every free cell on it.
 void Bound::walk(const State& before, State now, int x, int y, int side,
-                 std::array<bool, 81>& placed, std::vector<State>& out) {
+                 std::array<bool, 81>& placed, Found& out) {
     // A board with many elbows has more ways than are worth walking: the bound gives up and
-    // from then on bounds nothing.
+    // from then on bounds nothing. So it does when the caller asks it to stop.
     if (++steps_ > kMaxSteps) usable_ = false;
+    if (steps_ >= nextAsk_) {
+        nextAsk_ = steps_ + kAskEvery;
+        if (stop_ && stop_()) usable_ = false;
+    }
     if (!usable_) return;
     const rules::Travel& d = rules::travel(side);
     for (; onBoard(x, y); x += d.dx, y += d.dy) {
@@ -100,7 +126,7 @@ void Bound::walk(const State& before, State now, int x, int y, int side,
         }
         if (placed[static_cast<size_t>(cell)]) continue;
         for (int elbow : d.elbows) {
-            const size_t e = static_cast<size_t>(elbow - kElbowTopLeft);
+            const size_t e = static_cast<size_t>(tiles::elbowIndex(elbow));
             if (now.elbows[e] == 0) continue;
             State turned = now;
             --turned.elbows[e];
@@ -115,7 +141,7 @@ void Bound::walk(const State& before, State now, int x, int y, int side,
     now.side = static_cast<int8_t>(exit.side);
     now.col = static_cast<int8_t>(exit.col);
     now.row = static_cast<int8_t>(exit.row);
-    if (std::find(out.begin(), out.end(), now) == out.end()) out.push_back(now);
+    out.add(now);
 }
 
 }  // namespace korvane::solver

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -15,7 +16,9 @@ namespace korvane::solver {
 
 class Bound {
   public:
-    explicit Bound(const Position& start);
+    // `stop`, if given, is asked every few thousand steps; once it says so the bound answers
+    // nothing more, as when its walks grow too long.
+    explicit Bound(const Position& start, std::function<bool()> stop = {});
 
     // False when the relaxed problem has more than 24 orbs or 15 elbows of a kind, or more ways
     // than are worth walking; the bound then answers nothing (every position may be cleared).
@@ -29,7 +32,7 @@ class Bound {
   private:
     struct State {
         uint32_t orbs = 0;
-        std::array<int8_t, 4> elbows{};
+        std::array<int8_t, tiles::kElbows> elbows{};
         int8_t side = 0, col = 0, row = 0;
         bool operator==(const State&) const = default;
         bool done() const;
@@ -44,14 +47,27 @@ class Bound {
 
     State relaxed(const Position& p) const;
     bool clears(const State& s, int strikes);
+    // The states one relaxed strike from `before` can leave, each once, in the order found.
+    class Found {
+      public:
+        // Adds `s` unless a state with its key is there already.
+        void add(const State& s);
+        const std::vector<State>& states() const { return states_; }
+
+      private:
+        std::vector<State> states_;
+        std::vector<uint64_t> slots_;  // keys + 1 by open addressing, 0 for a free slot
+    };
     void walk(const State& before, State now, int x, int y, int side, std::array<bool, 81>& placed,
-              std::vector<State>& out);
+              Found& out);
 
     std::array<int, 81> orbAt_{};
     std::vector<int> orbs_;
     State start_;
     bool usable_ = true;
-    long long steps_ = 0;
+    long long steps_ = 0, nextAsk_ = kAskEvery;
+    static constexpr long long kAskEvery = 4096;
+    std::function<bool()> stop_;
     static constexpr long long kMaxSteps = 1'000'000;
     std::unordered_map<uint64_t, Known> known_;
 };

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstdlib>
 
+#include "core/SplitMix.h"
+
 namespace korvane::solver {
 
 using namespace board;
@@ -11,18 +13,13 @@ using namespace board;
 namespace {
 
 struct Zobrist {
-    uint64_t elbow[81][4];
+    uint64_t elbow[81][tiles::kElbows];
     uint64_t bulb[4][9][9];
     uint64_t block[81];  // a colour block that must move to free its cell
     uint64_t taken[81];
     Zobrist() {
-        uint64_t seed = 0x656c626f77732121ull;
-        auto next = [&seed] {
-            uint64_t z = (seed += 0x9e3779b97f4a7c15ull);
-            z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-            z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-            return z ^ (z >> 31);
-        };
+        core::SplitMix64 random(0x656c626f77732121ull);
+        auto next = [&random] { return random.next(); };
         for (auto& cell : elbow)
             for (uint64_t& v : cell)
                 v = next();
@@ -41,7 +38,9 @@ const Zobrist& zobrist() {
     return z;
 }
 
-uint64_t packCounts(const std::array<int8_t, 4>& c) {
+// Four counts of a nibble each: the key has room for 16 bits of them.
+static_assert(tiles::kElbows <= 4);
+uint64_t packCounts(const std::array<int8_t, tiles::kElbows>& c) {
     uint64_t v = 0;
     for (int8_t n : c)
         v = v * 16 + static_cast<uint64_t>(n);
@@ -248,7 +247,7 @@ bool SlideBound::frame(const Position& p) {
             }
             // A block beside an orb the start did not have (or beyond the 24th) is left out of
             // the count.
-            if (!foreign) beside_.push_back({beside, kind - kRed});
+            if (!foreign) beside_.push_back({beside, tiles::colourOf(kind)});
             colour_[static_cast<size_t>(c)] = true;
             orbsBeside_[static_cast<size_t>(c)] = beside;
             blocks_ ^= zobrist().block[c];
@@ -262,7 +261,7 @@ bool SlideBound::frame(const Position& p) {
         elbowAt_[static_cast<size_t>(c)] = static_cast<int8_t>(elbowCount_);
         elbowCell_[e] = static_cast<int8_t>(c);
         elbowKind_[e] = static_cast<int8_t>(kind);
-        kindMask_[static_cast<size_t>(kind - kElbowTopLeft)] |=
+        kindMask_[static_cast<size_t>(tiles::elbowIndex(kind))] |=
             static_cast<uint16_t>(1u << elbowCount_);
         ++elbowCount_;
     }
@@ -276,7 +275,7 @@ SlideBound::Key SlideBound::keyOf(const State& s) const {
     for (uint32_t m = s.standing; m; m &= m - 1) {
         const auto e = static_cast<size_t>(std::countr_zero(m));
         k.a ^= zobrist().elbow[static_cast<size_t>(elbowCell_[e])]
-                              [static_cast<size_t>(elbowKind_[e] - kElbowTopLeft)];
+                              [static_cast<size_t>(tiles::elbowIndex(elbowKind_[e]))];
     }
     for (uint64_t m = s.taken.lo; m; m &= m - 1)
         k.a ^= zobrist().taken[std::countr_zero(m)];
@@ -293,7 +292,7 @@ SlideBound::Key SlideBound::keyOf(const State& s) const {
 int SlideBound::standingOf(const State& s, int kind) const {
     // Without a popcount instruction to count on, the bits are few.
     int n = 0;
-    for (unsigned m = s.standing & kindMask_[static_cast<size_t>(kind - kElbowTopLeft)]; m;
+    for (unsigned m = s.standing & kindMask_[static_cast<size_t>(tiles::elbowIndex(kind))]; m;
          m &= m - 1)
         ++n;
     return n;
@@ -301,9 +300,9 @@ int SlideBound::standingOf(const State& s, int kind) const {
 
 bool SlideBound::done(const State& s) const {
     if (s.orbs != 0) return false;
-    for (int k = 0; k < 4; ++k)
+    for (int k = 0; k < tiles::kElbows; ++k)
         if (s.held[static_cast<size_t>(k)] != 0 ||
-            standingOf(s, k + kElbowTopLeft) != s.owed[static_cast<size_t>(k)])
+            standingOf(s, tiles::elbowCode(k)) != s.owed[static_cast<size_t>(k)])
             return false;
     return true;
 }
@@ -410,7 +409,7 @@ void SlideBound::walk(State now, Cells busy, int x, int y, int side, int cost, i
         const int e = elbowAt_[static_cast<size_t>(cell)];
         if (e >= 0 && ((now.standing >> e) & 1)) {
             const int kind = elbowKind_[static_cast<size_t>(e)];
-            const auto k = static_cast<size_t>(kind - kElbowTopLeft);
+            const auto k = static_cast<size_t>(tiles::elbowIndex(kind));
             // Had it been moved away: one owed is settled by it, or it is a lift of its own.
             State gone = now;
             gone.standing = static_cast<uint16_t>(gone.standing & ~(1u << e));
@@ -475,7 +474,7 @@ int SlideBound::clearing(State& now, int cell) const {
 void SlideBound::place(State now, Cells busy, int cell, int x, int y, int side, int kind, int cost,
                        int most, std::vector<Next>& out) {
     cost += clearing(now, cell);
-    const auto k = static_cast<size_t>(kind - kElbowTopLeft);
+    const auto k = static_cast<size_t>(tiles::elbowIndex(kind));
     if (now.held[k] > 0) {
         --now.held[k];
     } else {

@@ -52,10 +52,11 @@ class SlideBound {
         void add(int c) { (c < 64 ? lo : hi) |= uint64_t{1} << (c & 63); }
     };
     struct State {
-        uint32_t orbs = 0;                  // the start's orbs still standing
-        uint16_t standing = 0;              // the frame's elbows still where they stood
-        std::array<int8_t, 4> held{};       // elbows taken away and not yet used, by kind
-        std::array<int8_t, 4> owed{};       // elbows placed that a standing one of the kind owes
+        uint32_t orbs = 0;                          // the start's orbs still standing
+        uint16_t standing = 0;                      // the frame's elbows still where they stood
+        std::array<int8_t, tiles::kElbows> held{};  // elbows taken away and not yet used, by kind
+        std::array<int8_t, tiles::kElbows>
+            owed{};                         // elbows placed that a standing one of the kind owes
         int8_t side = 0, col = 0, row = 0;  // the lit bulb
         int8_t cleared = 0;                 // colour blocks moved to free a cell
         Cells taken;                        // their cells
@@ -99,7 +100,7 @@ class SlideBound {
     // The frame: the position asked about.
     std::array<int8_t, 81> elbowAt_{};
     std::array<int8_t, 16> elbowCell_{}, elbowKind_{};
-    std::array<uint16_t, 4> kindMask_{};
+    std::array<uint16_t, tiles::kElbows> kindMask_{};
     int elbowCount_ = 0;
     std::array<uint32_t, 81> orbsBeside_{};  // colour blocks: the orbs standing beside them
     std::array<bool, 81> colour_{};

@@ -31,11 +31,12 @@ constexpr int kFrame = 60;
 
 class BurstRuns {
   public:
-    // The runs of kind k (1..10) at frame f (1..5), or nullptr when the sheet has no such frame.
+    // The runs of kind k at frame f (1..5), or nullptr when the sheet has no such frame.
     const std::vector<Run>* get(const forms::Picture& sheet, int k, int f) {
-        if (k < 1 || k > 10 || f < 1 || f > 5) return nullptr;
-        if (kFrame * (k + 1) > sheet.width() || kFrame * f > sheet.height()) return nullptr;
-        Slot& slot = slots_[static_cast<size_t>(10 * (f - 1) + (k - 1))];
+        if (!tiles::isKind(k) || f < 1 || f > 5) return nullptr;
+        const int column = tiles::kind(k).burstCell;
+        if (kFrame * (column + 1) > sheet.width() || kFrame * f > sheet.height()) return nullptr;
+        Slot& slot = slots_[static_cast<size_t>(tiles::kCount * (f - 1) + (k - 1))];
         if (!slot.built) {
             build(slot.runs, sheet, k, f);
             slot.built = true;
@@ -48,7 +49,7 @@ class BurstRuns {
         const int top = kFrame * (f - 1);
         auto changes = [&](int x, int j) {
             return !(sheet.pixel(x, top + j) == forms::kBlack &&
-                     sheet.pixel(kFrame * k + x, top + j) == forms::kWhite);
+                     sheet.pixel(kFrame * tiles::kind(k).burstCell + x, top + j) == forms::kWhite);
         };
         // One span a row, from its first changed pixel to its last: the pixels between that
         // the frame leaves alone come out of the OR and AND as they went in, and one long
@@ -69,7 +70,7 @@ class BurstRuns {
         bool built = false;
         std::vector<Run> runs;
     };
-    std::array<Slot, 50> slots_{};
+    std::array<Slot, 5 * tiles::kCount> slots_{};
 };
 
 // (pixel OR mask) AND picture along a run; the sheet and the surface are different pictures.
@@ -99,12 +100,13 @@ int DrawBurst(forms::Picture& surface, const forms::Picture& sheet, int x, int y
     if (!runs || x < 0 || y < 0 || x + kFrame > surface.width() || y + kFrame > surface.height()) {
         // Not a whole frame on the surface: the two copies themselves, which clip.
         BitBlt(surface, x, y, kFrame, kFrame, sheet, 0, kFrame * (f - 1), Rop::SrcPaint);
-        return BitBlt(surface, x, y, kFrame, kFrame, sheet, kFrame * k, kFrame * (f - 1),
+        const int column = tiles::isKind(k) ? tiles::kind(k).burstCell : k;
+        return BitBlt(surface, x, y, kFrame, kFrame, sheet, kFrame * column, kFrame * (f - 1),
                       Rop::SrcAnd);
     }
     const size_t sw = static_cast<size_t>(sheet.width()), dw = static_cast<size_t>(surface.width());
     const uint32_t* mask = sheet.data().data() + sw * static_cast<size_t>(kFrame * (f - 1));
-    const uint32_t* picture = mask + static_cast<size_t>(kFrame * k);
+    const uint32_t* picture = mask + static_cast<size_t>(kFrame * tiles::kind(k).burstCell);
     uint32_t* out = surface.data().data() + dw * static_cast<size_t>(y) + static_cast<size_t>(x);
     int left = kFrame, right = 0;
     for (const Run& r : *runs) {
@@ -134,7 +136,7 @@ void FrmGame::tmrAni_Timer() {
         const int k = codeKind(s.code), f = codeFrame(s.code);
         if (isAppearing(s.code)) {
             m.ApiRet = BitBlt(surface, cellX(x), cellY(y), 30, 30, app().sheet(Pic::Isi),
-                              30 * (k - 1), 30 * (f - 1), Rop::SrcCopy);
+                              30 * tiles::kind(k).blockCell, 30 * (f - 1), Rop::SrcCopy);
             if (s.ends) PaintBlock(picSurface1, x, y, k);
             if (s.fillsBoard) {
                 tmrIsiLoad->setEnabled(false);

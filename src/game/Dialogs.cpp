@@ -16,7 +16,7 @@ void FrmGame::lblExit_Click(int Index) {
             }
             break;
         case 1:  // "Yes": leave
-            app_.unloadGame();
+            app_.unload(*this);
             break;
         case 2:  // "Reset": the game or the stage from the start
             Frame1->setVisible(false);
@@ -43,7 +43,7 @@ void FrmGame::Frame1_MouseMove() {
 void FrmGame::Form_KeyPress(int KeyAscii) {
     Module1& m = module();
     if (KeyAscii == 27) {
-        app_.unloadGame();
+        app_.unload(*this);
         return;
     }
     // Backspace or Ctrl+Z takes back the last move of the stage game; the name box keeps

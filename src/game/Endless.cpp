@@ -44,7 +44,7 @@ void FrmGame::SpawnBlock() {
     const rules::Spawn s = rules::spawn(board_, SpawnCount, [&](int n) { return rng.below(n); });
     if (!s.placed) return;
     SpawnCount = static_cast<int16_t>(s.nextCount);
-    app_.playCue("Load");
+    app_.sound().play(Cue::Load);
 }
 
 void FrmGame::ChangeGround() {

@@ -11,7 +11,7 @@
 
 #include "core/Layout.h"
 #include "core/Rules.h"
-#include "core/Solver.h"
+#include "core/StageGame.h"
 #include "forms/Form.h"
 #include "forms/Picture.h"
 
@@ -78,15 +78,10 @@ class FrmGame : public forms::Form {
     void DrawStrikeStrip();
 
     // ---- Undo.cpp ----
-    // The position before a move of the stage game, kept so that the move can be taken back.
-    struct Move {
-        rules::Cells board{};  // every block settled
-        int16_t bulbSide = 0, bulbCol = 0, bulbRow = 0, strikesLeft = 0;
-    };
     // The position as it stands, once its blocks have settled.
-    Move PositionNow() const;
+    stagegame::Position PositionNow() const;
     // A move is about to be made (a slide once the tile has moved, a recolour, a strike).
-    void SaveMove(const Move& before);
+    void SaveMove(const stagegame::Position& before);
     // Backspace or Ctrl+Z: takes back the last move, at once or once the board is still.
     void UndoMove();
     // Puts the last move's position back on the board and every picture.
@@ -103,8 +98,9 @@ class FrmGame : public forms::Form {
 
     // ---- Hint.cpp ----
     struct Hint {
-        solver::Move move;
-        std::string text;  // the move as the stage tool writes it; empty: no solution
+        stagegame::Position before;  // where the move is made from
+        stagegame::Move move;
+        std::string text;  // the move's text form; empty: no solution
     };
     // H: the next move of a solution from here within the strikes left, or that there is none.
     void ShowHint();
@@ -112,9 +108,7 @@ class FrmGame : public forms::Form {
     void HideHint();
     // The mark over the visible surface; the animation timer draws it again after each tick.
     void DrawHintMark();
-    solver::Position SolverPosition() const;
-    std::optional<solver::Move> SolveHint(const solver::Position& now);
-    std::string DescribeHint(const solver::Move& mv) const;
+    std::optional<stagegame::Move> SolveHint(const stagegame::Position& now);
     void ShowHintText();
     std::string Wrap(const std::string& text);
     // The stage's teaching line, from teach/N.txt beside the stage folder ("" if none).
@@ -180,19 +174,12 @@ class FrmGame : public forms::Form {
   private:
     App& app_;
     rules::Cells board_{};
-    std::vector<Move> moves_;       // the stage's moves so far, the last at the back
-    std::optional<Move> pickedUp_;  // the position before the held tile first moves
-    int undoWaiting_ = 0;
-    // The solution the last hint came from: each move with the position before it.
-    struct PlanStep {
-        solver::Position before;
-        int strikesLeft;
-        solver::Move move;
-    };
-    std::vector<PlanStep> plan_;
+    stagegame::History moves_;                     // the positions before the stage's moves
+    std::optional<stagegame::Position> pickedUp_;  // the position before the held tile moves
+    int undoWaiting_ = 0;   // take-backs asked for while the board was moving
+    stagegame::Plan plan_;  // the solution the last hint came from
     std::optional<Hint> hint_;
-    bool hintGaveUp_ = false;  // the search ran out of its budget           // take-backs asked for
-                               // while the board was moving
+    bool hintGaveUp_ = false;  // the search ran out of its budget
 };
 
 }  // namespace korvane

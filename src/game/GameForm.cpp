@@ -108,7 +108,7 @@ void FrmGame::PaintGround(forms::Picture& target, int x, int y) {
 
 void FrmGame::PaintBlock(forms::Picture& target, int x, int y, int code) {
     module().ApiRet = BitBlt(target, board::cellX(x), board::cellY(y), 30, 30, app_.sheet(Pic::Isi),
-                             30 * (code - 1), 0, Rop::SrcCopy);
+                             30 * tiles::kind(code).blockCell, 0, Rop::SrcCopy);
 }
 
 void FrmGame::RepaintBlocks() {

@@ -10,6 +10,7 @@
 
 #include "app/App.h"
 #include "core/SafeFile.h"
+#include "core/Solver.h"
 #include "game/FrmGame.h"
 
 namespace korvane {
@@ -18,29 +19,15 @@ using namespace board;
 
 namespace {
 
-// The work of one hint, in all: positions searched and steps of the search's slide bound.
-// From the start of every stage a hint takes a few thousand positions.
-constexpr long long kHintBudget = 300'000;
-constexpr long long kHintSteps = 3'000'000;
-// And the time it may take on the platform's clock, so that on a slow machine too the answer
-// comes at once (the script driver's clock stands still while the game thinks, so there the
-// answer depends on the work alone and is the same every time).
+// The time a hint may take on the platform's clock, beside its budget of work, so that on a
+// slow machine too the answer comes at once (the script driver's clock stands still while the
+// game thinks, so there the answer depends on the work alone and is the same every time).
 constexpr int64_t kHintMillis = 250;
-// Slides tried, fewest first.
-constexpr int kHintSlides = 8;
 
 constexpr uint32_t kMarkFrom = forms::rgb(255, 255, 0);
 constexpr uint32_t kMarkTo = forms::rgb(0, 255, 255);
 // The hint's lines stand under the board, right of the stage number.
 constexpr int kHintWidth = 325;
-
-std::string cellName(int cell) {
-    return std::to_string(cell % kSize) + "," + std::to_string(cell / kSize);
-}
-
-const char* colourName(int orb) {
-    return orb == kRedOrb ? "red" : orb == kGreenOrb ? "green" : "blue";
-}
 
 // A square outline `t` pixels thick just inside the rectangle.
 void outline(forms::Picture& p, const forms::Rect& r, uint32_t c, int t) {
@@ -52,98 +39,35 @@ void outline(forms::Picture& p, const forms::Rect& r, uint32_t c, int t) {
 
 }  // namespace
 
-solver::Position FrmGame::SolverPosition() const {
-    const Move now = PositionNow();
-    solver::Position p;
-    p.cells = now.board;
-    p.side = static_cast<int8_t>(now.bulbSide);
-    p.col = static_cast<int8_t>(now.bulbCol);
-    p.row = static_cast<int8_t>(now.bulbRow);
-    return p;
-}
-
 void FrmGame::ShowHint() {
     Module1& m = module();
     if (m.GameMode != 1 || Dragging || Frame1->Visible()) return;
-    const solver::Position now = SolverPosition();
+    const stagegame::Position now = PositionNow();
     // The solution found last time, if the board is one of its positions.
-    std::optional<solver::Move> next;
-    for (size_t i = 0; i < plan_.size(); ++i)
-        if (plan_[i].before.cells == now.cells && plan_[i].before.bulb() == now.bulb() &&
-            plan_[i].strikesLeft == StrikesLeft) {
-            next = plan_[i].move;
-            break;
-        }
+    std::optional<stagegame::Move> next;
+    if (const stagegame::Move* planned = plan_.next(now)) next = *planned;
     if (!next) next = SolveHint(now);
-    hint_ = next ? std::optional<Hint>(Hint{*next, DescribeHint(*next)})
-                 : std::optional<Hint>(Hint{{}, ""});
+    hint_ = next ? Hint{now, *next, stagegame::format(now, *next)} : Hint{now, {}, ""};
     ShowHintText();
     DrawHintMark();
     picSurface0->Refresh();
 }
 
-std::optional<solver::Move> FrmGame::SolveHint(const solver::Position& now) {
+std::optional<stagegame::Move> FrmGame::SolveHint(const stagegame::Position& now) {
     plan_.clear();
     hintGaveUp_ = false;
-    if (now.empty() || StrikesLeft <= 0) return std::nullopt;
-    // Only an orb bursts a colour block, and no move makes an orb.
-    const bool orbs =
-        std::any_of(now.cells.begin(), now.cells.end(), [](int16_t c) { return isOrb(c); });
-    const bool blocks =
-        std::any_of(now.cells.begin(), now.cells.end(), [](int16_t c) { return isColour(c); });
-    if (blocks && !orbs) return std::nullopt;
-    // Not even with every tile lifted freely: no solution at all.
-    if (solver::strikeBound(now, StrikesLeft) == 0) return std::nullopt;
-    solver::Options o;
-    o.maxStrikes = StrikesLeft;
-    o.slides = kHintSlides;
-    o.fewestSlides = true;
-    o.tableBits = 18;
-    o.limits.nodes = kHintBudget;
-    o.limits.steps = kHintSteps;
+    if (now.cleared() || now.strikesLeft <= 0) return std::nullopt;
+    solver::Options o = solver::hintOptions(now.strikesLeft);
     const int64_t started = app_.platform().now();
     o.limits.stop = [this, started] { return app_.platform().now() - started >= kHintMillis; };
-    const solver::Result r = solver::solve(now, o);
+    // The search asks the relaxed bound first: not even with every tile lifted freely is no
+    // solution at all.
+    const solver::Result r = solver::solve(solver::Position::of(now), o);
     hintGaveUp_ = r.outcome == solver::Outcome::GaveUp;
     if (r.outcome != solver::Outcome::Solved) return std::nullopt;
     // Keep the whole solution with the position before each of its moves.
-    solver::Position p = now;
-    int strikes = StrikesLeft;
-    for (const solver::Move& mv : r.moves) {
-        plan_.push_back({p, strikes, mv});
-        switch (mv.kind) {
-            case solver::Move::Slide:
-                p.cells[static_cast<size_t>(mv.to)] = p.cells[static_cast<size_t>(mv.from)];
-                p.cells[static_cast<size_t>(mv.from)] = 0;
-                break;
-            case solver::Move::Recolour:
-                for (int i = 0; i < mv.presses; ++i)
-                    p.cells[static_cast<size_t>(mv.cell)] =
-                        static_cast<int16_t>(nextOrb(p.cells[static_cast<size_t>(mv.cell)]));
-                break;
-            case solver::Move::Strike:
-                p = solver::strike(p);
-                --strikes;
-                break;
-        }
-    }
+    plan_.follow(now, r.moves);
     return r.moves.front();
-}
-
-std::string FrmGame::DescribeHint(const solver::Move& mv) const {
-    switch (mv.kind) {
-        case solver::Move::Slide:
-            return "slide " + cellName(mv.from) + " " + cellName(mv.to);
-        case solver::Move::Recolour: {
-            int orb = board_[static_cast<size_t>(mv.cell)];
-            for (int i = 0; i < mv.presses; ++i)
-                orb = nextOrb(orb);
-            return std::string("colour ") + cellName(mv.cell) + " " + colourName(orb);
-        }
-        case solver::Move::Strike:
-            return "strike";
-    }
-    return "";
 }
 
 std::string FrmGame::HintState() const {
@@ -155,12 +79,12 @@ std::string FrmGame::HintState() const {
 void FrmGame::ShowHintText() {
     std::string line;
     if (!hint_->text.empty()) {
-        const solver::Move& mv = hint_->move;
-        if (mv.kind == solver::Move::Slide)
+        const stagegame::Move& mv = hint_->move;
+        if (mv.kind == stagegame::Move::Slide)
             line = "Hint: slide the marked tile to the blue square";
-        else if (mv.kind == solver::Move::Recolour)
-            line = "Hint: press the marked orb until it turns " +
-                   hint_->text.substr(hint_->text.rfind(' ') + 1);
+        else if (mv.kind == stagegame::Move::Recolour)
+            line = std::string("Hint: press the marked orb until it turns ") +
+                   tiles::colourName(stagegame::colourAfter(hint_->before, mv));
         else
             line = "Hint: press the lit bulb";
     } else {
@@ -224,12 +148,12 @@ std::string FrmGame::TeachingLine() {
 void FrmGame::DrawHintMark() {
     if (!hint_ || hint_->text.empty()) return;
     forms::Picture& s = picSurface0->image();
-    const solver::Move& mv = hint_->move;
+    const stagegame::Move& mv = hint_->move;
     auto cellRect = [](int cell) {
         return forms::Rect{cellX(cell % kSize), cellY(cell / kSize), kCell, kCell};
     };
     switch (mv.kind) {
-        case solver::Move::Slide:
+        case stagegame::Move::Slide:
             outline(s, cellRect(mv.from), kMarkFrom, 3);
             for (size_t i = 1; i + 1 < mv.path.size(); ++i) {
                 const forms::Rect r = cellRect(mv.path[i]);
@@ -237,10 +161,10 @@ void FrmGame::DrawHintMark() {
             }
             outline(s, cellRect(mv.to), kMarkTo, 3);
             break;
-        case solver::Move::Recolour:
+        case stagegame::Move::Recolour:
             outline(s, cellRect(mv.cell), kMarkFrom, 3);
             break;
-        case solver::Move::Strike: {
+        case stagegame::Move::Strike: {
             const Rect b = bulbHitRect(BulbSide, bulbIndex(BulbSide, BulbCol, BulbRow));
             outline(s, {b.x, b.y, b.w, b.h}, kMarkFrom, 3);
             break;

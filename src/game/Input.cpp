@@ -17,6 +17,9 @@ void FrmGame::picSurface_MouseDown(int Button, int X, int Y) {
         return;
     }
     if (m.GameMode == 1 && StrikesLeft == 0) return;
+    // A take-back waits for the board to be still; until it is done no new move is made, so it
+    // takes back the move that was last when it was asked for.
+    if (m.GameMode == 1 && undoWaiting_ > 0) return;
     if (!insideBoard(X, Y)) {
         Strike(X, Y);
         return;
@@ -28,7 +31,7 @@ void FrmGame::picSurface_MouseDown(int Button, int X, int Y) {
         Dragging = -1;
         // A slide is a move once the tile has left its cell.
         if (m.GameMode == 1) pickedUp_ = PositionNow();
-        app_.playCue("Toru");
+        app_.sound().play(Cue::Toru);
         return;
     }
     // The drag follows DragCol and DragRow, which now name a cell without a tile: a tile held
@@ -70,7 +73,7 @@ void FrmGame::picSurface_MouseMove(int X, int Y) {
 }
 
 void FrmGame::picSurface_MouseUp() {
-    if (Dragging) app_.playCue("Oku");
+    if (Dragging) app_.sound().play(Cue::Oku);
     Dragging = 0;
     pickedUp_.reset();
 }

@@ -6,7 +6,7 @@
 namespace korvane {
 
 void FrmGame::BreakOrb(const rules::OrbBurst& orb) {
-    app_.playCue("Break");
+    app_.sound().play(Cue::Break);
     for (int cell : orb.blocks)
         PaintGround(picSurface1, cell % board::kSize, cell / board::kSize);
     PaintGround(picSurface1, orb.col, orb.row);

@@ -51,12 +51,14 @@ void FrmGame::LoadStage() {
     picScore->Refresh();
     picScore->setVisible(true);
     tmrAni->setEnabled(true);
-    app_.playCue("Load");
+    app_.sound().play(Cue::Load);
 }
 
 void FrmGame::StageCleared() {
-    module().PlayedStageCleared = true;
-    app_.unloadGame();
+    Module1& m = module();
+    m.PlayedStageCleared = true;
+    if (!m.PlayedDaily.empty()) app_.keep().clearedDaily(m.PlayedDaily);
+    app_.unload(*this);
 }
 
 void FrmGame::DrawStrikeStrip() {

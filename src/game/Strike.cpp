@@ -41,7 +41,7 @@ void FrmGame::FireBolt() {
         m.ApiRet = BitBlt(picScore->image(), 45 * StrikesLeft, 0, 45, 45, picScore->image(), 0, 0,
                           Rop::Blackness);
     }
-    app_.playCue("Raimei");
+    app_.sound().play(Cue::Raimei);
     // The pressed bulb goes dark; the exit bulb lights at the end, even when it is the same.
     PaintBulb(BulbSide, bulbIndex(BulbSide, BulbCol, BulbRow), false);
 

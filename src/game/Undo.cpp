@@ -9,13 +9,13 @@ namespace korvane {
 
 using namespace board;
 
-FrmGame::Move FrmGame::PositionNow() const {
-    return {rules::settleAll(board_), BulbSide, BulbCol, BulbRow, StrikesLeft};
+stagegame::Position FrmGame::PositionNow() const {
+    return {rules::settleAll(board_), {BulbSide, BulbCol, BulbRow}, StrikesLeft};
 }
 
-void FrmGame::SaveMove(const Move& before) {
+void FrmGame::SaveMove(const stagegame::Position& before) {
     HideHint();
-    moves_.push_back(before);
+    moves_.push(before);
 }
 
 void FrmGame::ClearMoves() {
@@ -38,15 +38,17 @@ void FrmGame::UndoMove() {
 }
 
 void FrmGame::TakeBack() {
-    if (moves_.empty()) return;
-    const Move before = moves_.back();
-    moves_.pop_back();
+    const std::optional<stagegame::Position> before = moves_.pop();
+    if (!before) return;
     HideHint();
-    board_ = before.board;
-    BulbSide = before.bulbSide;
-    BulbCol = before.bulbCol;
-    BulbRow = before.bulbRow;
-    StrikesLeft = before.strikesLeft;
+    // Nothing is held once the board is put back: the held cell may be empty now.
+    Dragging = 0;
+    pickedUp_.reset();
+    board_ = before->cells;
+    BulbSide = static_cast<int16_t>(before->bulb.side);
+    BulbCol = static_cast<int16_t>(before->bulb.col);
+    BulbRow = static_cast<int16_t>(before->bulb.row);
+    StrikesLeft = static_cast<int16_t>(before->strikesLeft);
     BlockCount = static_cast<int16_t>(rules::countBlocks(board_));
     // The lasting picture is the board's cells and the bulb frame; the visible play area is a
     // copy of it, so both come back exactly as they were.

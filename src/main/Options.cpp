@@ -54,7 +54,8 @@ const char* kKeysHelp =
     "Keys:\n"
     "  F11, Alt+Enter   full screen on and off\n"
     "  Esc              back to the title from a game\n"
-    "  Enter            endless game: a new game once over; stage game: one stage back\n"
+    "  Enter            endless game: a new game while one is on (none once it is over);\n"
+    "                   stage game: one stage back\n"
     "  right button     pause: the exit dialog (No, Yes, Reset)\n"
     "  Backspace, Ctrl+Z  stage game: take back the last move\n"
     "  H                stage game: a hint\n"
@@ -86,6 +87,8 @@ Parsed parseOptions(Program program, const std::vector<std::string>& args, bool 
         }
         if (!driver && a == "--record" && has_value && !o.record) {
             o.record = args[++i];
+        } else if (a == "--keep" && has_value) {
+            o.keep = args[++i];
         } else if (driver && a == "--app-dir" && has_value) {
             o.appDir = args[++i];
         } else if (driver && a == "--seed" && has_value) {
@@ -122,10 +125,11 @@ std::string choiceWords(const Choices& c) {
 
 std::string usageText(Program program) {
     if (program == Program::Game)
-        return "usage: korvane [--record FILE] [--stage CODE] [--symbols] [--mute] "
+        return "usage: korvane [--record FILE] [--keep FILE] [--stage CODE] [--symbols] [--mute] "
                "[--calm-title]\n"
                "       korvane --help | --version\n";
-    return "usage: korvane-sim [--app-dir DIR] [--seed N] [--stage CODE] [--symbols] [--mute] "
+    return "usage: korvane-sim [--app-dir DIR] [--seed N] [--keep FILE] [--stage CODE] [--symbols] "
+           "[--mute] "
            "[--calm-title] [SCRIPT]\n"
            "       korvane-sim --help | --version\n";
 }
@@ -135,7 +139,11 @@ std::string helpText(Program program) {
     if (program == Program::Game) {
         text +=
             "A puzzle game of lightning, blocks and orbs.\n\nOptions:\n"
-            "  --record FILE    write the session as a korvane-sim script to FILE\n";
+            "  --record FILE    write the session as a korvane-sim script to FILE; a recorded\n"
+            "                   session starts as new and keeps nothing\n"
+            "  --keep FILE      remember the stage reached and the choices made with M and S in\n"
+            "                   FILE (default: $XDG_STATE_HOME/korvane/keep, or\n"
+            "                   ~/.local/state/korvane/keep)\n";
     } else {
         text +=
             "Plays the game without a window from a script (or standard input), one command "
@@ -143,6 +151,7 @@ std::string helpText(Program program) {
             "  --app-dir DIR    the program folder with stage/ and oto/ (default: beside the "
             "program)\n"
             "  --seed N         the number every game window seeds its random blocks with\n"
+            "  --keep FILE      start from what FILE keeps and keep there (default: nothing)\n"
             "  SCRIPT           the script to run; - or none: standard input\n";
     }
     text += kChoicesHelp;

@@ -17,6 +17,7 @@ enum class Program { Game, Driver };
 struct Options {
     Choices choices;
     std::optional<std::string> record;  // the game: where the session is written
+    std::optional<std::string> keep;    // the file kept between runs (the game has a default)
     std::optional<std::string> appDir;  // the driver: the program folder
     std::optional<uint32_t> seed;       // the driver: the game windows' seed
     std::string script;                 // the driver: the script, "" or "-" for standard input

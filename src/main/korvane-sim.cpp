@@ -63,7 +63,8 @@ int main(int argc, char** argv) {
             std::cerr << "line 1: " << error << "\n";
             return 2;
         }
-        if (parsed != korvane::Parsed::Run) {
+        // Where the game keeps between runs is the command line's to say, never a script's.
+        if (parsed != korvane::Parsed::Run || options.keep) {
             std::cerr << "line 1: the options are --app-dir DIR, --seed N, --symbols, --mute "
                          "and --calm-title\n";
             return 2;
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
     if (given.appDir) options.appDir = given.appDir;
     if (given.seed) options.seed = given.seed;
     if (given.stage) options.stage = given.stage;
+    if (given.keep) options.keep = given.keep;
     // A choice made on the command line, in the environment or on the script's first line holds.
     options.choices.symbols = options.choices.symbols || given.choices.symbols;
     options.choices.mute = options.choices.mute || given.choices.mute;
@@ -82,7 +84,7 @@ int main(int argc, char** argv) {
         korvane::AppOptions app{options.appDir.value_or(exeFolder()), options.seed};
         app.choices = options.choices;
         app.stage = options.stage;
-        korvane::Driver driver(app);
+        korvane::Driver driver(app, false, options.keep.value_or(""));
         return driver.run(script, std::cout, std::cerr);
     } catch (const korvane::forms::FontError& e) {
         std::cerr << "korvane-sim: " << e.what() << "\n";

@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "app/App.h"
 #include "core/StageCode.h"
 #include "forms/Text.h"
 #include "platform/web/WebPlatform.h"
+#include "program/ProgramApp.h"
 
 // The page's side (korvane.js): the `seed` of the page's address into `out`, cut to `size`
 // bytes with its end; returns the bytes the whole of it takes with its end, 0 if there is none.
@@ -75,7 +75,7 @@ korvane::AppOptions pageOptions() {
 
 struct Game {
     korvane::WebPlatform platform;
-    korvane::App app{platform, pageOptions()};
+    korvane::ProgramApp app{platform, pageOptions()};
 };
 
 Game* game = nullptr;

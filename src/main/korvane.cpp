@@ -6,13 +6,13 @@
 #include <optional>
 #include <random>
 
-#include "app/App.h"
 #include "core/ExeFolder.h"
 #include "core/StageCode.h"
 #include "forms/Text.h"
 #include "main/Options.h"
 #include "main/Recorder.h"
 #include "platform/sdl/SdlPlatform.h"
+#include "program/ProgramApp.h"
 
 namespace {
 
@@ -48,13 +48,15 @@ int main(int argc, char** argv) {
     }
     try {
         korvane::SdlPlatform platform;
+        // A recorded session starts as new and keeps nothing: the driver plays it the same.
+        if (!record) platform.keepIn(given.keep.value_or(korvane::defaultKeepPath()));
         // KORVANE_WAKE_LOG=FILE: the game's clock at each timer wake-up, a line each.
         std::ofstream wake_log;
         if (const char* path = std::getenv("KORVANE_WAKE_LOG"); path && *path) {
             wake_log.open(path, std::ios::trunc);
             if (wake_log) platform.logWakeUps(&wake_log);
         }
-        korvane::App app(platform, options);
+        korvane::ProgramApp app(platform, options);
         if (!record) {
             play(app, platform, app);
         } else {

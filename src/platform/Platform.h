@@ -56,6 +56,12 @@ class Platform {
     // Today's date in UTC, YYYY-MM-DD, for what goes by the calendar (the stage of the day):
     // the machine's wall clock, apart from the game's own clock above.
     virtual std::string utcDate() { return platform::today(); }
+
+    // What the game remembers between runs, as the short text it last kept; empty when
+    // nothing is kept or it cannot be read. An edge that keeps nothing leaves both alone.
+    virtual std::string readKept() { return {}; }
+    // Keeps `text` for the next run, whole or not at all; a failure is silent.
+    virtual void writeKept(const std::string& text) { (void)text; }
 };
 
 }  // namespace korvane

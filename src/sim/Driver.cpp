@@ -59,7 +59,7 @@ struct Call {
     std::ostream& out;
     std::string& error;
 
-    App& app() { return driver.app(); }
+    ProgramApp& app() { return driver.app(); }
     bool running() { return app().running(); }
     FrmGame* game() { return running() ? app().game() : nullptr; }
     bool fail(std::string what) {
@@ -162,7 +162,7 @@ bool boardCodes(Call& c) {
 bool state(Call& c) {
     const std::vector<std::string> names(c.w.begin() + 1, c.w.end());
     for (const std::string& n : names)
-        if (!Driver::isStateField(n)) return c.fail("unknown state field '" + n + "'");
+        if (!c.driver.isStateField(n)) return c.fail("unknown state field '" + n + "'");
     c.driver.printState(c.out, names);
     return true;
 }
@@ -279,18 +279,54 @@ bool checkArguments(const Command& cmd, Call& c) {
 
 // ---- the state fields ----
 
-// What a state field is read from; the game is null while there is no game window.
-struct View {
-    App& app;
-    FrmTitle& t;
-    FrmGame* g;
-    const Module1& m;
-};
-
-struct StateField {
-    std::string name;
-    std::function<std::string(const View&)> get;
-};
+// The order `state` prints its lines in, as the transcripts were recorded: the driver's own
+// lines and those of the windows, interleaved. A window's line not named here follows these,
+// in the order of the window list.
+constexpr std::string_view kStateOrder[] = {"window",
+                                            "title",
+                                            "GameMode",
+                                            "StageNo",
+                                            "StageCount",
+                                            "Level",
+                                            "Score",
+                                            "BoltActive",
+                                            "BulbSide",
+                                            "BulbCol",
+                                            "BulbRow",
+                                            "StrikesLeft",
+                                            "Dragging",
+                                            "DragCol",
+                                            "DragRow",
+                                            "SpawnCount",
+                                            "BlockCount",
+                                            "BreakCount",
+                                            "GroundTile",
+                                            "GameOver",
+                                            "tmrKirikae.Enabled",
+                                            "tmrKirikae.Interval",
+                                            "tmrAni.Enabled",
+                                            "tmrAni.Interval",
+                                            "tmrIsiLoad.Enabled",
+                                            "tmrIsiLoad.Interval",
+                                            "tmrLv.Enabled",
+                                            "tmrLv.Interval",
+                                            "tmrScore.Enabled",
+                                            "tmrScore.Interval",
+                                            "Frame1.Visible",
+                                            "Frame2.Visible",
+                                            "lblExit(0).Enabled",
+                                            "Label1(0).FontBold",
+                                            "Label1(1).FontBold",
+                                            "Label1(2).FontBold",
+                                            "Label1(3).FontBold",
+                                            "lblMsg.Caption",
+                                            "lblStage.Caption",
+                                            "txtName.Text",
+                                            "frmTitle.Left",
+                                            "frmTitle.Top",
+                                            "frmGame.Left",
+                                            "frmGame.Top",
+                                            "Hint"};
 
 template <class T>
 std::string text(const T& value) {
@@ -299,111 +335,44 @@ std::string text(const T& value) {
     return o.str();
 }
 
-using StateFields = std::vector<StateField>;
-
-void add(StateFields& f, std::string name, std::function<std::string(const View&)> get) {
-    f.push_back({std::move(name), std::move(get)});
-}
-
-// The visible window, the title's screen and the module.
-void addModuleFields(StateFields& f) {
-    add(f, "window", [](const View& s) {
-        const forms::Form* vis = s.app.visibleForm();
-        return std::string(!vis ? "none" : vis == &s.t ? "title" : "game");
-    });
-    add(f, "title", [](const View& s) { return s.t.menuState(); });
-    add(f, "GameMode", [](const View& s) { return text(s.m.GameMode); });
-    add(f, "StageNo", [](const View& s) { return text(s.m.StageNo); });
-    add(f, "StageCount", [](const View& s) { return text(s.m.StageCount); });
-    add(f, "Level", [](const View& s) { return text(s.m.Level); });
-    add(f, "Score", [](const View& s) { return text(s.m.Score); });
-}
-
-// The game window's variables, 0 while there is none.
-void addGameFields(StateFields& f) {
-    auto field = [&](const char* name, auto FrmGame::*member) {
-        add(f, name, [member](const View& s) {
-            return text(s.g ? static_cast<long long>(s.g->*member) : 0LL);
-        });
+// Every line of `state`, in the order it prints them: the visible window, the module, and each
+// window's own lines (those it shows while none is loaded, if none is). After the program has
+// ended only the first window, which lives as long as the program, still has its own.
+std::vector<StateLine> stateLines(ProgramApp& app) {
+    const forms::Form* vis = app.visibleForm();
+    std::string visible = "none";
+    const WindowList& kinds = app.windowKinds();
+    for (const WindowKind& kind : kinds)
+        if (Window* w = app.window(kind.name); w && vis == &w->form()) visible = kind.name;
+    const Module1& m = app.module();
+    std::vector<StateLine> all{{"window", visible},          {"GameMode", text(m.GameMode)},
+                               {"StageNo", text(m.StageNo)}, {"StageCount", text(m.StageCount)},
+                               {"Level", text(m.Level)},     {"Score", text(m.Score)}};
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        Window* w = app.window(kinds[i].name);
+        if (w && (i == 0 || app.running())) {
+            for (StateLine& line : w->state())
+                all.push_back(std::move(line));
+        } else {
+            all.insert(all.end(), kinds[i].unloaded.begin(), kinds[i].unloaded.end());
+        }
+    }
+    auto place = [](const StateLine& line) {
+        const auto at = std::find(std::begin(kStateOrder), std::end(kStateOrder), line.name);
+        return at - std::begin(kStateOrder);
     };
-    field("BoltActive", &FrmGame::BoltActive);
-    field("BulbSide", &FrmGame::BulbSide);
-    field("BulbCol", &FrmGame::BulbCol);
-    field("BulbRow", &FrmGame::BulbRow);
-    field("StrikesLeft", &FrmGame::StrikesLeft);
-    field("Dragging", &FrmGame::Dragging);
-    field("DragCol", &FrmGame::DragCol);
-    field("DragRow", &FrmGame::DragRow);
-    field("SpawnCount", &FrmGame::SpawnCount);
-    field("BlockCount", &FrmGame::BlockCount);
-    field("BreakCount", &FrmGame::BreakCount);
-    field("GroundTile", &FrmGame::GroundTile);
-    field("GameOver", &FrmGame::GameOver);
-}
-
-// The timers of both windows.
-void addTimerFields(StateFields& f) {
-    auto timer = [&](const std::string& name, forms::Timer* (*of)(const View&)) {
-        add(f, name + ".Enabled", [of](const View& s) {
-            const forms::Timer* tm = of(s);
-            return text(tm && tm->Enabled() ? 1 : 0);
-        });
-        add(f, name + ".Interval", [of](const View& s) {
-            const forms::Timer* tm = of(s);
-            return text(tm ? tm->Interval() : 0);
-        });
-    };
-    timer("tmrKirikae", [](const View& s) -> forms::Timer* { return s.t.tmrKirikae; });
-    timer("tmrAni", [](const View& s) { return s.g ? s.g->tmrAni : nullptr; });
-    timer("tmrIsiLoad", [](const View& s) { return s.g ? s.g->tmrIsiLoad : nullptr; });
-    timer("tmrLv", [](const View& s) { return s.g ? s.g->tmrLv : nullptr; });
-    timer("tmrScore", [](const View& s) { return s.g ? s.g->tmrScore : nullptr; });
-}
-
-// The controls and the windows' positions.
-void addControlFields(StateFields& f) {
-    add(f, "Frame1.Visible",
-        [](const View& s) { return text(s.g && s.g->Frame1->Visible() ? 1 : 0); });
-    add(f, "Frame2.Visible",
-        [](const View& s) { return text(s.g && s.g->Frame2->Visible() ? 1 : 0); });
-    add(f, "lblExit(0).Enabled",
-        [](const View& s) { return text(s.g && s.g->lblExit[0]->Enabled() ? 1 : 0); });
-    for (size_t i = 0; i < 4; ++i)
-        add(f, "Label1(" + std::to_string(i) + ").FontBold",
-            [i](const View& s) { return text(s.t.Label1[i]->FontBold() ? 1 : 0); });
-    add(f, "lblMsg.Caption", [](const View& s) { return s.t.lblMsg->Caption(); });
-    add(f, "lblStage.Caption", [](const View& s) { return s.t.lblStage->Caption(); });
-    add(f, "txtName.Text",
-        [](const View& s) { return s.g ? s.g->txtName->Text() : std::string(); });
-    add(f, "frmTitle.Left", [](const View& s) { return text(s.t.Left()); });
-    add(f, "frmTitle.Top", [](const View& s) { return text(s.t.Top()); });
-    add(f, "frmGame.Left", [](const View& s) { return text(s.g ? s.g->Left() : 0); });
-    add(f, "frmGame.Top", [](const View& s) { return text(s.g ? s.g->Top() : 0); });
-    // The hint shown (H in the stage game): the move as the stage tool writes it, "none" when
-    // there is no solution, "not found" when the search ran out, empty while none is shown.
-    add(f, "Hint", [](const View& s) { return s.g ? s.g->HintState() : std::string(); });
-}
-
-StateFields makeStateFields() {
-    StateFields f;
-    addModuleFields(f);
-    addGameFields(f);
-    addTimerFields(f);
-    addControlFields(f);
-    return f;
-}
-
-const std::vector<StateField>& stateFields() {
-    static const std::vector<StateField> fields = makeStateFields();
-    return fields;
+    std::stable_sort(all.begin(), all.end(),
+                     [&](const StateLine& a, const StateLine& b) { return place(a) < place(b); });
+    return all;
 }
 
 }  // namespace
 
-Driver::Driver(AppOptions options, bool presenting) {
+Driver::Driver(AppOptions options, bool presenting, std::string keepFile) {
+    platform_.keepIn(std::move(keepFile));
     // Nothing here looks at the windows' pixels but `shot`, which composes its own.
     options.present = presenting;
-    app_ = std::make_unique<App>(platform_, std::move(options));
+    app_ = std::make_unique<ProgramApp>(platform_, std::move(options));
     app_->start();
 }
 
@@ -421,11 +390,11 @@ void Driver::wait(int64_t ms) {
         const int64_t next = app_->timers().nextDeadline();
         if (next > target) break;
         platform_.setNow(std::max(platform_.now(), next));
-        const FrmGame* game = app_->game();
+        uint64_t windows = app_->windowChanges();
         while (app_->running() && app_->timers().fireNext(platform_.now()))
-            if (app_->game() != game || !app_->running()) {
+            if (app_->windowChanges() != windows || !app_->running()) {
                 app_->settle();
-                game = app_->game();
+                windows = app_->windowChanges();
             }
     }
     app_->settle();
@@ -462,17 +431,15 @@ bool Driver::execute(const std::string& raw, std::ostream& out, std::string& err
 }
 
 bool Driver::isStateField(const std::string& name) {
-    const auto& fields = stateFields();
-    return std::any_of(fields.begin(), fields.end(),
-                       [&](const StateField& f) { return f.name == name; });
+    const std::vector<StateLine> lines = stateLines(*app_);
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const StateLine& l) { return l.name == name; });
 }
 
 void Driver::printState(std::ostream& out, const std::vector<std::string>& only) {
-    FrmGame* g = app_->running() ? app_->game() : nullptr;
-    const View view{*app_, app_->title(), g, app_->module()};
-    for (const StateField& f : stateFields()) {
-        if (!only.empty() && std::find(only.begin(), only.end(), f.name) == only.end()) continue;
-        out << f.name << "=" << f.get(view) << "\n";
+    for (const StateLine& line : stateLines(*app_)) {
+        if (!only.empty() && std::find(only.begin(), only.end(), line.name) == only.end()) continue;
+        out << line.name << "=" << line.value << "\n";
     }
 }
 

@@ -15,6 +15,7 @@ namespace {
 
 constexpr const char* kModePrompt = "ゲームモードを選んでください。";
 constexpr const char* kStagePrompt = "ステージを選んでください。";
+constexpr const char* kDailyCleared = "今日のステージをクリアしました。";
 constexpr std::array<const char*, 4> kModeHelp{
     "出現するブロックを消しつづけます。", "指定された回数以内の稲妻ですべてのブロックを消します。",
     "終了します。", ""};
@@ -75,9 +76,11 @@ FrmTitle::FrmTitle(App& app) : Form(app.text(), app.timers(), "frmTitle"), app_(
 
 void FrmTitle::Form_Load() {
     Module1& m = app_.module();
-    app_.openCues();
+    app_.sound().open();
     m.StageCount = countStageFiles(app_.GetAppPath() + "stage");
-    m.StageNo = 0;
+    // The picker opens at the stage reached in an earlier run, if that stage is still there.
+    const int reached = app_.keep().kept().stage;
+    m.StageNo = static_cast<int16_t>(reached < m.StageCount ? reached : 0);
     app_.PlaceForm(*this);
     for (forms::PictureBox* p : {picTitle[0], picTitle[1], picSelect}) {
         p->Move(0, 0);
@@ -101,6 +104,11 @@ void FrmTitle::Form_Load() {
 void FrmTitle::Form_Activate() {
     // Back from a game: the picker shows the stage the module holds.
     ShowStageNo();
+    // Back from the stage of the day, cleared today: the menu says so.
+    const Module1& m = app_.module();
+    if (!m.PlayedDaily.empty() && m.PlayedDaily == app_.platform().utcDate() &&
+        app_.keep().kept().dailyCleared == m.PlayedDaily && menuState() == "stage")
+        lblMsg->setCaption(kDailyCleared);
 }
 
 void FrmTitle::CalmFlash(forms::Picture& lit, const forms::Picture& dark) {
@@ -120,7 +128,7 @@ void FrmTitle::CalmFlash(forms::Picture& lit, const forms::Picture& dark) {
 }
 
 void FrmTitle::Form_Unload() {
-    app_.closeCues();
+    app_.sound().close();
 }
 
 void FrmTitle::tmrKirikae_Timer() {
@@ -128,7 +136,7 @@ void FrmTitle::tmrKirikae_Timer() {
     if (r >= 2) {
         picTitle[1]->setVisible(false);
     } else {
-        app_.playCue("Title");
+        app_.sound().play(Cue::Title);
         picTitle[1]->setVisible(true);
     }
 }
@@ -181,14 +189,14 @@ void FrmTitle::Label1_Click(int index) {
         switch (index) {
             case 0:
                 m.GameMode = 0;
-                app_.startGame();
+                app_.openWindow("game");
                 break;
             case 1:
                 m.GameMode = 1;
                 ShowStageMenu();
                 break;
             case 2:
-                app_.unloadTitle();
+                app_.unload(*this);
                 break;
             default:
                 break;
@@ -207,7 +215,8 @@ void FrmTitle::Label1_Click(int index) {
             break;
         case 3:
             m.PlayedStage.reset();
-            app_.startGame();
+            m.PlayedDaily.clear();
+            app_.openWindow("game");
             break;
         default:
             break;
@@ -224,10 +233,11 @@ void FrmTitle::PlayDaily() {
     Module1& m = app_.module();
     const std::optional<int64_t> day = daily::dayNumber(app_.platform().utcDate());
     if (!day) return;
+    m.PlayedDaily = daily::dateOf(*day);
     m.GameMode = 1;
     m.PlayedStage = daily::stageOf(*day).generated.stage;
     m.PlayedStageCleared = false;
-    app_.startGame();
+    app_.openWindow("game");
 }
 
 void FrmTitle::ShowStageNo() {

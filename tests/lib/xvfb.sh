@@ -8,6 +8,9 @@
 #                          why on standard error and returns 1.
 #   xvfb_stop              ends the server xvfb_start started, and only that one, and waits for it.
 #
+# It also points XDG_STATE_HOME into WORK: the game keeps what it remembers between runs there,
+# so every game a test starts starts as new and leaves nothing in the home folder.
+#
 # The server runs with -noreset: by default it resets when its last client leaves, and a game
 # started in that moment finds no display. Without -listen tcp it takes no network connection.
 
@@ -15,6 +18,7 @@ xvfb_pid=""
 
 xvfb_start() {
     local work=${1:?usage: xvfb_start WORK [WxH]} size=${2:-1024x768} _
+    export XDG_STATE_HOME="$work/state"
     rm -f "$work/display"
     Xvfb -displayfd 5 -screen 0 "${size}x24" -nolisten tcp -noreset \
         5>"$work/display" >"$work/xvfb.log" 2>&1 &

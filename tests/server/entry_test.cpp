@@ -4,9 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
 #include "Pages.h"
+#include "Proxy.h"
 #include "RateLimit.h"
-#include "Store.h"
+#include "SqliteStore.h"
+#include "Util.h"
 #include "server_support.h"
 
 namespace korvane::ranking {
@@ -66,6 +72,30 @@ TEST(RankingEntry, AcceptsOnlyWhatTheGameSends) {
         {"byte order mark", entryQuery(1, "%EF%BB%BFx"), false, 0, ""},
         {"soft hyphen", entryQuery(1, "a%C2%ADb"), false, 0, ""},
         {"tag character", entryQuery(1, "x%F3%A0%80%81"), false, 0, ""},
+        // Judged by ICU's character database: what shows nothing, or is not yet a character.
+        {"a combining grapheme joiner", entryQuery(1, "%CD%8F"), false, 0, ""},
+        {"an emoji variation selector", entryQuery(1, "%EF%B8%8F"), false, 0, ""},
+        {"a variation selector supplement", entryQuery(1, "%F3%A0%84%80"), false, 0, ""},
+        {"a Mongolian variation selector", entryQuery(1, "%E1%A0%8B"), false, 0, ""},
+        {"a Khmer inherent vowel", entryQuery(1, "%E1%9E%B4"), false, 0, ""},
+        {"a line separator", entryQuery(1, "a%E2%80%A8b"), false, 0, ""},
+        {"a paragraph separator", entryQuery(1, "a%E2%80%A9b"), false, 0, ""},
+        {"an unassigned default-ignorable", entryQuery(1, "x%E2%81%A5"), false, 0, ""},
+        {"an unassigned special", entryQuery(1, "x%EF%BF%B0"), false, 0, ""},
+        {"a Khitan filler alone", entryQuery(1, "%F0%96%BF%A4"), false, 0, ""},
+        {"three combining acutes alone", entryQuery(1, "%CC%81%CC%81%CC%81"), false, 0, ""},
+        {"a format character new in Unicode 15", entryQuery(1, "x%F0%93%90%B9"), false, 0, ""},
+        {"a private-use character", entryQuery(1, "x%EE%80%80"), false, 0, ""},
+        {"a noncharacter", entryQuery(1, "x%EF%B7%90"), false, 0, ""},
+        {"an unassigned code point", entryQuery(1, "x%CD%B8"), false, 0, ""},
+        {"a Hangul filler inside", entryQuery(1, "a%E3%85%A4b"), false, 0, ""},
+        {"a blank braille pattern alone", entryQuery(1, "%E2%A0%80"), false, 0, ""},
+        {"a raw hash", entryQuery(1, "a#b"), false, 0, ""},
+        {"a raw NUL", entryQuery(1, std::string("a\0b", 3)), false, 0, ""},
+        {"a letter with a combining acute", entryQuery(1, "e%CC%81"), true, 1, "e\u0301"},
+        {"Devanagari with its marks", entryQuery(1, "%E0%A4%95%E0%A5%8D%E0%A4%B7"), true, 1,
+         "\u0915\u094d\u0937"},
+        {"a hash, encoded as the game sends it", entryQuery(1, "%23"), true, 1, "#"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -123,20 +153,103 @@ TEST(RankingRateLimit, AFewEntriesAMinutePerAddress) {
         EXPECT_TRUE(none.allow("a", 0));
 }
 
+TEST(RankingRateLimit, AnIpv6BlockIsOneAddress) {
+    const struct {
+        const char *a, *b;
+        bool same;
+    } cases[] = {
+        {"2001:db8:1:2::1", "2001:db8:1:2:ffff:ffff:ffff:9", true},
+        {"2001:db8:1:2::1", "2001:db8:1:3::1", false},
+        {"::ffff:10.0.0.1", "10.0.0.1", true},
+        {"10.0.0.1", "10.0.0.2", false},
+        {"-", "-", true},
+    };
+    for (const auto& c : cases) {
+        RateLimit limit(1);
+        EXPECT_TRUE(limit.allow(c.a, 0)) << c.a;
+        EXPECT_EQ(limit.allow(c.b, 0), !c.same) << c.a << " then " << c.b;
+    }
+}
+
+// Resident memory of this process, in KB.
+long residentKb() {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+TEST(RankingRateLimit, AMillionAddressesTakeABoundedTable) {
+    RateLimit limit(6);
+    const size_t capacity = limit.capacity();
+    ASSERT_EQ(capacity, 65536u);
+    // An address that used its minute up is forgotten once as many others came after it.
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(limit.allow("192.0.2.1", i));
+    EXPECT_FALSE(limit.allow("192.0.2.1", 10));
+    const long before = residentKb();
+    char address[64];
+    for (int i = 0; i < 1000000; ++i) {
+        if (i % 2)
+            std::snprintf(address, sizeof address, "10.%d.%d.%d", i >> 16 & 255, i >> 8 & 255,
+                          i & 255);
+        else
+            std::snprintf(address, sizeof address, "2001:db8:%x:%x::1", i >> 16, i & 0xFFFF);
+        limit.allow(address, 100 + i / 1000);
+        if (i == 1000) {
+            EXPECT_FALSE(limit.allow("192.0.2.1", 100)) << "forgotten too soon";
+        }
+    }
+    const long grown = residentKb() - before;
+    std::cout << "1,000,000 addresses: " << limit.size() << " kept, resident memory grew by "
+              << grown << " KB\n";
+    EXPECT_EQ(limit.size(), capacity);
+    EXPECT_LT(grown, 32 * 1024);
+    EXPECT_TRUE(limit.allow("192.0.2.1", 2000));
+}
+
+TEST(RankingProxy, TakesTheClientOnlyFromATrustedProxy) {
+    const auto proxies = TrustedProxies::parse("127.0.0.1, 10.0.0.0/8,2001:db8::/32");
+    ASSERT_TRUE(proxies);
+    const struct {
+        const char* peer;
+        std::vector<std::string> xff, forwarded;
+        const char* client;
+    } cases[] = {
+        {"192.0.2.7", {"203.0.113.5"}, {}, "192.0.2.7"},  // not a proxy: its own address
+        {"127.0.0.1", {"203.0.113.5"}, {}, "203.0.113.5"},
+        {"127.0.0.1", {"198.51.100.1, 203.0.113.5"}, {}, "203.0.113.5"},  // right-most
+        {"127.0.0.1", {"198.51.100.1, 203.0.113.5, 10.1.2.3"}, {}, "203.0.113.5"},
+        {"127.0.0.1", {"198.51.100.1", "203.0.113.5"}, {}, "203.0.113.5"},
+        {"127.0.0.1", {"forged, 203.0.113.5"}, {}, "203.0.113.5"},
+        {"127.0.0.1", {"not-an-address"}, {}, "127.0.0.1"},
+        {"127.0.0.1", {}, {}, "127.0.0.1"},
+        {"127.0.0.1", {}, {"for=203.0.113.5;proto=https"}, "203.0.113.5"},
+        {"127.0.0.1", {}, {"for=198.51.100.1, For=\"[2001:db9::1]:4711\""}, "2001:db9::1"},
+        {"2001:db8:5::1", {}, {"for=192.0.2.60:8080"}, "192.0.2.60"},
+        {"::ffff:127.0.0.1", {"203.0.113.9"}, {}, "203.0.113.9"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(proxies->client(c.peer, c.xff, c.forwarded), c.client) << c.peer;
+    for (const char* bad : {"", "127.0.0.1,", "localhost", "10.0.0.0/33", "::1/129", "1.2.3.4/x"})
+        EXPECT_FALSE(TrustedProxies::parse(bad)) << bad;
+}
+
 TEST(RankingStore, RanksTiesAndReloads) {
+    const int64_t kLater = steadyMs() + 60000;
     servertest::TempDir dir;
-    Store store(dir / "r.sqlite");
-    const Row a = store.add({50, "a"}, 1000, 600);
-    const Row b = store.add({70, "b"}, 1000, 600);
-    const Row c = store.add({50, "c"}, 1001, 600);
+    SqliteStore store(dir / "r.sqlite");
+    const Row a = store.add({50, "a"}, 1000, 600, kLater);
+    const Row b = store.add({70, "b"}, 1000, 600, kLater);
+    const Row c = store.add({50, "c"}, 1001, 600, kLater);
     EXPECT_EQ(a.rank, 1);
     EXPECT_EQ(b.rank, 1);
     EXPECT_EQ(c.rank, 2);  // shares the rank of the earlier 50
     // The same score and name within the window is the entry already there.
-    const Row again = store.add({50, "a"}, 1600, 600);
+    const Row again = store.add({50, "a"}, 1600, 600, kLater);
     EXPECT_EQ(again.id, a.id);
     EXPECT_EQ(again.created, 1000);
-    EXPECT_EQ(store.add({50, "a"}, 1601, 600).id, a.id + 3);  // past the window: a new one
+    EXPECT_EQ(store.add({50, "a"}, 1601, 600, kLater).id, a.id + 3);  // past the window: a new one
     EXPECT_EQ(store.count(), 4);
     const std::vector<Row> top = store.top(3);
     ASSERT_EQ(top.size(), 3u);
@@ -150,8 +263,8 @@ TEST(RankingStore, RanksTiesAndReloads) {
 TEST(RankingStore, RefusesAFileThatIsNotADatabase) {
     servertest::TempDir dir;
     servertest::writeFile(dir / "r.sqlite", std::string(4096, 'x'));
-    EXPECT_THROW(Store(dir / "r.sqlite"), StoreError);
-    EXPECT_THROW(Store(dir / "missing/r.sqlite"), StoreError);
+    EXPECT_THROW(openStore(dir / "r.sqlite"), StoreError);
+    EXPECT_THROW(openStore(dir / "missing/r.sqlite"), StoreError);
 }
 
 }  // namespace

@@ -78,6 +78,27 @@ class PgCluster {
                    dir_ / "restart.out") == 0;
     }
 
+    // Sends `sig` to the postmaster and every process it started: SIGSTOP stops the whole
+    // database as a hung machine would, SIGCONT wakes it.
+    void signalAll(int sig) const {
+        const std::string pidFile = readFile(data() + "/postmaster.pid");
+        const pid_t master = std::atoi(pidFile.c_str());
+        ASSERT_GT(master, 0);
+        kill(master, sig);
+        for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+            const std::string name = e.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            const std::string stat = readFile(e.path().string() + "/stat");
+            const auto close = stat.rfind(')');
+            if (close == std::string::npos) continue;
+            int parent = 0;
+            char state = 0;
+            if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2 &&
+                parent == master)
+                kill(std::atoi(name.c_str()), sig);
+        }
+    }
+
     // A query of the test's own, the first column of each row.
     std::vector<std::string> query(const std::string& db, const std::string& sql) const {
         PGconn* pg = PQconnectdb(url(db).c_str());
@@ -421,6 +442,98 @@ TEST_F(RankingOnPostgres, ARestartOfTheDatabaseCostsNoRequest) {
     EXPECT_EQ(storedNames().size(), 12u);
 }
 
+// The database stopped (SIGSTOP) for 20 s under entry load: the style sheet and /healthz
+// answer within a second throughout, entries get 503 within their deadline, and after SIGCONT
+// everything works again without a restart; no answered entry is lost or doubled.
+TEST_F(RankingOnPostgres, AStoppedDatabaseStallsNothingElse) {
+    startTwo({"--rate-limit", "0"});
+    const int port = a_->port();
+    ASSERT_EQ(rawGet(port, "/ranking?" + entryQuery(1, "before")).status, 303);
+    ASSERT_EQ(rawGet(port, "/ranking").status, 200);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    ASSERT_EQ(rawGet(port, "/healthz").status, 200);
+
+    pg_->signalAll(SIGSTOP);
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::vector<Sent> sent;
+    std::atomic<int64_t> slowestEntryMs{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < 6; ++c)
+        clients.emplace_back([&, c] {
+            for (int i = 0; !stop; ++i) {
+                const std::string name = "s" + std::to_string(c) + "-" + std::to_string(i);
+                const auto t0 = std::chrono::steady_clock::now();
+                const Reply r = rawGet(port, "/ranking?" + entryQuery(i, name));
+                const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       std::chrono::steady_clock::now() - t0)
+                                       .count();
+                slowestEntryMs = std::max<int64_t>(slowestEntryMs, ms);
+                // An answer that says the commit was asked for but not confirmed: either way.
+                const bool doubt = r.body.find("may have been stored") != std::string::npos;
+                std::lock_guard lock(mutex);
+                sent.push_back({name, doubt ? -1 : r.status});
+            }
+        });
+    int64_t slowestMs = 0;
+    int unhealthy = 0, quick = 0;
+    const auto begin = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - begin < std::chrono::seconds(20)) {
+        for (const char* path : {"/ranking.css", "/healthz"}) {
+            const auto t0 = std::chrono::steady_clock::now();
+            const Reply r = rawGet(port, path);
+            slowestMs =
+                std::max<int64_t>(slowestMs, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                 std::chrono::steady_clock::now() - t0)
+                                                 .count());
+            if (path == std::string("/healthz"))
+                unhealthy += r.status == 503;
+            else
+                quick += r.status == 200;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    // The table as last read, said to be old, at once.
+    const auto t0 = std::chrono::steady_clock::now();
+    const Reply stale = rawGet(port, "/ranking.json");
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+    EXPECT_EQ(stale.status, 200);
+    EXPECT_NE(stale.body.find("\"stale\":true"), std::string::npos) << stale.body;
+    EXPECT_NE(stale.body.find("\"name\":\"before\""), std::string::npos) << stale.body;
+    stop = true;
+    for (auto& t : clients)
+        t.join();
+    pg_->signalAll(SIGCONT);
+    std::cout << "stopped database: slowest style sheet or health " << slowestMs
+              << " ms, unhealthy " << unhealthy << " times, slowest entry " << slowestEntryMs
+              << " ms, " << sent.size() << " entries sent\n";
+    EXPECT_LT(slowestMs, 1000);
+    EXPECT_GT(unhealthy, 50);
+    EXPECT_GT(quick, 80);
+    EXPECT_LT(slowestEntryMs, 6500);
+    int refused = 0;
+    for (const Sent& s : sent) {
+        EXPECT_TRUE(s.status == 503 || s.status == -1) << s.name << " got " << s.status;
+        refused += s.status == 503;
+    }
+    EXPECT_GT(refused, 0);
+
+    // Awake again: without a restart, everything works, and what was refused is not stored.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_EQ(rawGet(port, "/ranking?" + entryQuery(2, "after")).status, 303);
+    EXPECT_EQ(rawGet(port, "/ranking").status, 200);
+    EXPECT_EQ(rawGet(port, "/healthz").status, 200);
+    const std::map<std::string, int> names = storedNames();
+    for (const Sent& s : sent)
+        if (s.status == 503) {
+            EXPECT_EQ(names.count(s.name), 0u) << s.name << " refused but stored";
+        }
+    for (const auto& [name, n] : names)
+        EXPECT_EQ(n, 1) << name;
+    EXPECT_EQ(names.count("before"), 1u);
+    EXPECT_EQ(names.count("after"), 1u);
+}
+
 // A file from before the version table: its entries are kept, the version recorded.
 TEST(StoreMigration, AnOlderSqliteFileIsBroughtUpToDate) {
     TempDir dir;
@@ -435,11 +548,11 @@ TEST(StoreMigration, AnOlderSqliteFileIsBroughtUpToDate) {
               SQLITE_OK);
     sqlite3_close(s);
     for (int start = 0; start < 2; ++start) {
-        ranking::Store store(db);
-        EXPECT_EQ(store.count(), 1);
-        ASSERT_EQ(store.top(10).size(), 1u);
-        EXPECT_EQ(store.top(10)[0].name, "old");
-        EXPECT_FALSE(store.sharesRateLimit());
+        const auto store = ranking::openStore(db);
+        EXPECT_EQ(store->count(), 1);
+        ASSERT_EQ(store->top(10).size(), 1u);
+        EXPECT_EQ(store->top(10)[0].name, "old");
+        EXPECT_FALSE(store->sharesRateLimit());
     }
     ASSERT_EQ(sqlite3_open(db.c_str(), &s), SQLITE_OK);
     sqlite3_stmt* v = nullptr;
@@ -469,7 +582,7 @@ TEST(StoreMigration, ConnectionStringsAreLoggedWithoutTheirSecrets) {
     }
     // Nothing listens there: the error names the place, never the password.
     try {
-        Store store("postgresql://rank:pw-9f@/ranking?host=/nonexistent&connect_timeout=2");
+        ranking::openStore("postgresql://rank:pw-9f@/ranking?host=/nonexistent&connect_timeout=2");
         ADD_FAILURE() << "connected to nothing";
     } catch (const ranking::StoreError& e) {
         EXPECT_EQ(std::string(e.what()).find("pw-9f"), std::string::npos) << e.what();

@@ -212,6 +212,37 @@ TEST_F(RankingServer, SigkillLosesNoAnsweredEntry) {
         EXPECT_NE(std::find(table.begin(), table.end(), r), table.end()) << r.name;
 }
 
+TEST_F(RankingServer, HealthAndMetricsAreWatched) {
+    auto server = start({"--rate-limit", "2"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(rawGet(server->port(), "/healthz").status, 200);
+    EXPECT_EQ(rawGet(server->port(), "/healthz").body, "ok\n");
+    ASSERT_EQ(server->get("?" + entryQuery(5, "one")).status, 303);
+    ASSERT_EQ(server->get("?" + entryQuery(6, "two")).status, 303);
+    ASSERT_EQ(server->get("?" + entryQuery(7, "three")).status, 429);
+    ASSERT_EQ(server->get("?" + entryQuery(8, "a%0Ab")).status, 400);
+    // The table is read once per change: the page shows each entry as it comes.
+    EXPECT_EQ(pageRows(server->get("").body).size(), 2u);
+    ASSERT_EQ(server->get("?" + entryQuery(9, "a%0Ab")).status, 400);
+    const Reply m = rawGet(server->port(), "/metrics");
+    EXPECT_EQ(m.status, 200);
+    EXPECT_EQ(headerValue(m, "Content-Type"), "text/plain; version=0.0.4; charset=utf-8");
+    for (const char* line : {
+             "# TYPE korvane_http_requests_total counter\n",
+             "korvane_http_requests_total{status=\"303\"} 2\n",
+             "korvane_http_requests_total{status=\"429\"} 1\n",
+             "korvane_http_requests_total{status=\"400\"} 2\n",
+             "korvane_entries_stored_total 2\n",
+             "korvane_entries_refused_total{reason=\"malformed\"} 2\n",
+             "korvane_entries_refused_total{reason=\"rate_limited\"} 1\n",
+             "korvane_rate_limited_total 1\n",
+             "# TYPE korvane_database_seconds histogram\n",
+             "korvane_database_seconds_bucket{le=\"+Inf\"} ",
+             "korvane_connections_open 1\n",
+         })
+        EXPECT_NE(m.body.find(line), std::string::npos) << line << " in\n" << m.body;
+}
+
 TEST_F(RankingServer, StartsWithTheGamesSettingsAndRefusesBadOptions) {
     // Entries that agree with other moduli are refused.
     writeFile(config(), "offset = 5000\nmodulus1 = 7\nmodulus2 = 11\n");
@@ -228,6 +259,7 @@ TEST_F(RankingServer, StartsWithTheGamesSettingsAndRefusesBadOptions) {
              {"--path", "no-slash"},
              {"--config", dir_ / "missing.cfg"},
              {"--unknown", "1"},
+             {"--trust-proxy", "localhost"},
          }) {
         std::vector<std::string> argv = {KORVANE_RANKING_BIN, "--db", db()};
         argv.insert(argv.end(), args.begin(), args.end());

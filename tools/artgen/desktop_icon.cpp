@@ -28,17 +28,6 @@ struct Pt {
     double x, y;
 };
 
-void glow(cairo_t* cr, double x, double y, double r, Col c, double a) {
-    cairo_pattern_t* g = cairo_pattern_create_radial(x, y, 0, x, y, r);
-    cairo_pattern_add_color_stop_rgba(g, 0, c.r / 255, c.g / 255, c.b / 255, a);
-    cairo_pattern_add_color_stop_rgba(g, 0.45, c.r / 255, c.g / 255, c.b / 255, a * 0.4);
-    cairo_pattern_add_color_stop_rgba(g, 1, c.r / 255, c.g / 255, c.b / 255, 0);
-    cairo_set_source(cr, g);
-    cairo_arc(cr, x, y, r, 0, 2 * kPi);
-    cairo_fill(cr);
-    cairo_pattern_destroy(g);
-}
-
 void roundedSquare(cairo_t* cr, double size, double radius) {
     cairo_new_sub_path(cr);
     cairo_arc(cr, size - radius, radius, radius, -kPi / 2, 0);
@@ -178,7 +167,7 @@ bool writeSvgIcon(const std::string& path) {
 
 void paintIconFace(cairo_t* cr) {
     const double cx = 14.5, cy = 15;
-    glow(cr, cx, cy, 14, Col{40, 200, 255}, 0.22);
+    radialGlow(cr, cx, cy, 14, Col{40, 200, 255}, 0.22);
     cairo_save(cr);
     cairo_matrix_t shear;
     cairo_matrix_init(&shear, 1, 0.1, -0.22, 1, 0, 0);

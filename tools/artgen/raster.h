@@ -93,6 +93,10 @@ class Canvas {
 
 void setSource(cairo_t* cr, Col c, double a = 1.0);
 
+// A soft round glow of colour `c` centred on (x, y): alpha `a` at the middle, fading to
+// nothing at radius `r`.
+void radialGlow(cairo_t* cr, double x, double y, double r, Col c, double a);
+
 // Reduce an image to at most `maxColours` colours by median cut, with
 // Floyd-Steinberg error diffusion when `dither` is set. Colours listed in
 // `keep` are placed in the palette and are reproduced exactly.

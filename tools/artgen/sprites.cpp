@@ -12,17 +12,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-void radialGlow(cairo_t* cr, double x, double y, double r, Col c, double a) {
-    cairo_pattern_t* g = cairo_pattern_create_radial(x, y, 0, x, y, r);
-    cairo_pattern_add_color_stop_rgba(g, 0, c.r / 255, c.g / 255, c.b / 255, a);
-    cairo_pattern_add_color_stop_rgba(g, 0.45, c.r / 255, c.g / 255, c.b / 255, a * 0.4);
-    cairo_pattern_add_color_stop_rgba(g, 1, c.r / 255, c.g / 255, c.b / 255, 0);
-    cairo_set_source(cr, g);
-    cairo_arc(cr, x, y, r, 0, 2 * kPi);
-    cairo_fill(cr);
-    cairo_pattern_destroy(g);
-}
-
 // ------------------------------------------------------------------ bulbs
 
 // The outline of the glass: a round bulb narrowing into a neck at the socket.

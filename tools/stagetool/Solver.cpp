@@ -8,41 +8,14 @@ namespace korvane::stagetool {
 
 using namespace board;
 
-namespace {
-
-const char* colourName(int orb) {
-    return orb == kRedOrb ? "red" : orb == kGreenOrb ? "green" : "blue";
-}
-
-}  // namespace
-
 std::string describe(const Position& start, const std::vector<Action>& plan) {
-    std::ostringstream out;
-    Position p = start;
-    auto cell = [](int i) { return std::to_string(i % 9) + "," + std::to_string(i / 9); };
+    std::string out;
+    stagegame::Position p = start.stage(static_cast<int>(plan.size()));
     for (const Action& a : plan) {
-        switch (a.kind) {
-            case Action::Slide: {
-                const int kind = p.cells[static_cast<size_t>(a.path.front())];
-                out << "slide " << cell(a.path.front()) << " " << cell(a.path.back()) << "\n";
-                p.cells[static_cast<size_t>(a.path.back())] = static_cast<int16_t>(kind);
-                p.cells[static_cast<size_t>(a.path.front())] = 0;
-                break;
-            }
-            case Action::Recolour: {
-                int16_t& c = p.cells[static_cast<size_t>(a.cell)];
-                for (int i = 0; i < a.presses; ++i)
-                    c = static_cast<int16_t>(nextOrb(c));
-                out << "colour " << cell(a.cell) << " " << colourName(c) << "\n";
-                break;
-            }
-            case Action::Strike:
-                out << "strike\n";
-                p = strike(p);
-                break;
-        }
+        out += stagegame::format(p, a) + "\n";
+        p = stagegame::apply(p, a);
     }
-    return out.str();
+    return out;
 }
 
 std::string script(const std::vector<Action>& plan) {

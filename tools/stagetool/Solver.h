@@ -11,8 +11,6 @@ namespace korvane::stagetool {
 
 using solver::Position;
 using solver::presses;
-using solver::slideTree;
-using solver::SlideTree;
 using solver::strike;
 using solver::strikeBound;
 using Action = solver::Move;

@@ -11,7 +11,6 @@ namespace korvane::stagetool {
 
 namespace {
 
-constexpr char kCells[] = ".rgbJLF7RGB";  // indexed by kind 0..10
 constexpr const char* kSides[] = {"top", "right", "bottom", "left"};
 
 // The white space a line is trimmed of is the white space its words are split on (as
@@ -46,13 +45,20 @@ std::string cellName(int x, int y) {
 }  // namespace
 
 char cellChar(int kind) {
-    return kind >= 0 && kind <= 10 ? kCells[kind] : '?';
+    return tiles::textOf(kind);
 }
 
 int kindOf(char c) {
-    for (int k = 0; k <= 10; ++k)
-        if (kCells[k] == c) return k;
-    return -1;
+    return tiles::codeOfText(c);
+}
+
+std::string cellChars() {
+    // Ground, then the blocks, the orbs and the elbows.
+    std::string out(1, tiles::kGroundText);
+    for (tiles::Role role : {tiles::Role::Block, tiles::Role::Orb, tiles::Role::Elbow})
+        for (const tiles::Kind& k : tiles::kKinds)
+            if (k.role == role) out += std::string(" ") + k.text;
+    return out;
 }
 
 const char* sideName(int side) {
@@ -148,7 +154,7 @@ class TextParser {
             const int k = kindOf(line[x]);
             if (k < 0) {
                 fail(cellName(static_cast<int>(x), rows_) + ": '" + std::string(1, line[x]) +
-                     "' is not a cell (. r g b R G B J L F 7)");
+                     "' is not a cell (" + cellChars() + ")");
                 continue;
             }
             out_.file.cell(static_cast<int>(x), rows_) = static_cast<int16_t>(k);
@@ -197,8 +203,9 @@ void checkStage(const std::string& name, const StageFile& stage, size_t bytes,
         for (int x = 0; x < 9; ++x) {
             const int v = stage.cell(x, y);
             if (static_cast<size_t>(board::cellIndex(x, y)) >= present) continue;
-            if (v < 0 || v > 10)
-                fail(cellName(x, y) + ": value " + std::to_string(v) + " out of range 0..10");
+            if (v < 0 || v > tiles::kCount)
+                fail(cellName(x, y) + ": value " + std::to_string(v) + " out of range 0.." +
+                     std::to_string(tiles::kCount));
             else if (v != 0)
                 anyBlock = true;
         }

@@ -9,9 +9,10 @@
 //     ...rRr...
 //     ...
 //
-// Cells: '.' empty, 'r' 'g' 'b' red, green and blue blocks, 'R' 'G' 'B' red, green and blue
-// orbs, and the four elbows drawn by the corner they make: 'J' joins top and left, 'L' top and
-// right, 'F' right and bottom, '7' left and bottom.
+// Cells (the characters of the tile table, core/Tiles.h): '.' empty, 'r' 'g' 'b' red, green
+// and blue blocks, 'R' 'G' 'B' red, green and blue orbs, and the four elbows drawn by the corner
+// they make: 'J' joins top and left, 'L' top and right, 'F' right and bottom, '7' left and
+// bottom.
 #pragma once
 
 #include <iosfwd>
@@ -27,8 +28,10 @@ struct TextStage {
     std::string title;
 };
 
-// The cell character of a kind 0..10, or '?' for anything else.
+// The cell character of a kind (0 for ground), or '?' for anything else.
 char cellChar(int kind);
+// Every cell character, ground first, blocks, orbs and elbows, one space between.
+std::string cellChars();
 // The kind of a cell character, or -1 if it stands for none.
 int kindOf(char c);
 // "top", "right", "bottom", "left", or "" for a side outside 0..3.

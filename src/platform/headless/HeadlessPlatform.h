@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/keep/KeepFile.h"
 
 namespace korvane {
 
@@ -43,6 +44,11 @@ class HeadlessPlatform : public Platform {
     std::string utcDate() override { return date_.empty() ? Platform::utcDate() : date_; }
     void setUtcDate(std::string date) { date_ = std::move(date); }
 
+    // Nothing is kept between runs unless a file is named for it.
+    void keepIn(std::string path) { keep_path_ = std::move(path); }
+    std::string readKept() override { return readKeepFile(keep_path_); }
+    void writeKept(const std::string& text) override { writeKeepFile(keep_path_, text); }
+
     const std::map<int, Window>& windows() const { return windows_; }
     int presents() const { return presents_; }
     // Every rectangle handed over by present, in order; tests clear it to count afresh.
@@ -54,6 +60,7 @@ class HeadlessPlatform : public Platform {
     std::vector<std::string> takeUrls();
 
   private:
+    std::string keep_path_;
     int64_t clock_ = 0;
     std::map<int, Window> windows_;
     int presents_ = 0;

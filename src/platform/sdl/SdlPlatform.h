@@ -8,6 +8,7 @@
 
 #include "platform/Input.h"
 #include "platform/Platform.h"
+#include "platform/keep/KeepFile.h"
 #include "platform/sdl/SdlBrowser.h"
 #include "platform/sdl/SdlClock.h"
 #include "platform/sdl/SdlSound.h"
@@ -50,6 +51,11 @@ class SdlPlatform : public Platform {
 
     void openUrl(const std::string& url) override { browser_.open(url); }
 
+    // The game's memory between runs lives in the file at `path` (none: empty, the default).
+    void keepIn(std::string path) { keep_path_ = std::move(path); }
+    std::string readKept() override { return readKeepFile(keep_path_); }
+    void writeKept(const std::string& text) override { writeKeepFile(keep_path_, text); }
+
     // Sleeps until the next event or the next timer, whichever comes first, then hands the
     // program that event and every other pending one. Before each, the clock moves on and the
     // timers due by then fire, as the script driver's `wait` fires them.
@@ -73,6 +79,7 @@ class SdlPlatform : public Platform {
     SdlWindows windows_;
     SdlClock clock_;
     SdlBrowser browser_;
+    std::string keep_path_;
     SdlSound sound_;
 };
 

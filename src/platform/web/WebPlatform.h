@@ -42,6 +42,9 @@ class WebPlatform final : public Platform {
     void closeCue(const std::string& alias) override;
 
     void openUrl(const std::string& url) override;
+    // In the page's localStorage (WebKeep.cpp).
+    std::string readKept() override;
+    void writeKept(const std::string& text) override;
 
     // ---- from the page (korvane.js), each one event ----
     void pointer(int kind, int x, int y, int button);

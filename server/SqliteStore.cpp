@@ -1,6 +1,9 @@
-#include "Store.h"
+#include "SqliteStore.h"
 
-#include "PgStore.h"
+#include <chrono>
+#include <thread>
+
+#include "Util.h"
 
 namespace korvane::ranking {
 
@@ -25,11 +28,7 @@ class Use {
 
 }  // namespace
 
-Store::Store(const std::string& path) {
-    if (PgStore::isConnectionString(path)) {
-        pg_ = std::make_unique<PgStore>(path);
-        return;
-    }
+SqliteStore::SqliteStore(const std::string& path, const StoreOptions& options) : options_(options) {
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK) {
         std::string msg = "cannot open " + path + ": " + (db_ ? sqlite3_errmsg(db_) : "no memory");
@@ -38,7 +37,9 @@ Store::Store(const std::string& path) {
         throw StoreError(msg);
     }
     try {
-        sqlite3_busy_timeout(db_, 5000);
+        // Another writer on the file (a second server, a backup) is waited for, but never
+        // longer than a request may take.
+        sqlite3_busy_timeout(db_, static_cast<int>(options_.statementMs));
         // WAL: readers never wait for the writer. FULL: an entry answered as stored survives
         // a power cut too, not only a crash of the server.
         exec("PRAGMA journal_mode = WAL");
@@ -74,7 +75,7 @@ Store::Store(const std::string& path) {
 
 // The tables, made or brought up to date in one write transaction: a second server starting
 // on the same file at once waits for it, then finds them made.
-void Store::migrate() {
+void SqliteStore::migrate() {
     exec("BEGIN IMMEDIATE");
     try {
         exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
@@ -108,11 +109,11 @@ void Store::migrate() {
     }
 }
 
-Store::~Store() {
+SqliteStore::~SqliteStore() {
     close();
 }
 
-void Store::close() {
+void SqliteStore::close() {
     // Statements first: a connection with statements left open does not close.
     for (Stmt* s : {&begin_, &commit_, &rollback_, &findRecent_, &insert_, &rank_, &top_, &count_,
                     &find_, &above_, &below_})
@@ -121,18 +122,18 @@ void Store::close() {
     db_ = nullptr;
 }
 
-void Store::fail(const char* what) {
+void SqliteStore::fail(const char* what) {
     throw StoreError(std::string(what) + ": " + sqlite3_errmsg(db_));
 }
 
-Store::Stmt Store::prepare(const char* sql) {
+SqliteStore::Stmt SqliteStore::prepare(const char* sql) {
     sqlite3_stmt* s = nullptr;
     if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
         fail("cannot prepare a statement");
     return Stmt(s);
 }
 
-void Store::exec(const char* sql) {
+void SqliteStore::exec(const char* sql) {
     Stmt s = prepare(sql);
     int rc;
     while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
@@ -140,22 +141,39 @@ void Store::exec(const char* sql) {
     if (rc != SQLITE_DONE) fail(sql);
 }
 
-int64_t Store::rankOf(int32_t score) {
+int64_t SqliteStore::rankOf(int32_t score) {
     Use use(rank_.get());
     sqlite3_bind_int64(rank_.get(), 1, score);
     if (sqlite3_step(rank_.get()) != SQLITE_ROW) fail("cannot rank an entry");
     return sqlite3_column_int64(rank_.get(), 0);
 }
 
-Row Store::add(const Entry& entry, int64_t now, int64_t window) {
-    if (pg_) return pg_->add(entry, now, window);
+void SqliteStore::ping() {
     std::lock_guard lock(mutex_);
+    Use use(count_.get());
+    if (sqlite3_step(count_.get()) != SQLITE_ROW) fail("cannot count the entries");
+}
+
+Row SqliteStore::add(const Entry& entry, int64_t now, int64_t window, int64_t deadlineMs) {
+    std::unique_lock lock(mutex_, std::defer_lock);
+    // Another request's entry holds the connection: wait for it within this one's time.
+    while (!lock.try_lock()) {
+        if (steadyMs() >= deadlineMs) throw StoreTimeout("the table was busy too long");
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     Row row;
     row.score = entry.score;
     row.name = entry.name;
     {
+        // The file's write lock, waited for until the deadline; nothing is written before it.
+        const int64_t left = deadlineMs - steadyMs();
+        if (left <= 0) throw StoreTimeout("no time left to store an entry");
+        sqlite3_busy_timeout(db_, static_cast<int>(left));
         Use use(begin_.get());
-        if (sqlite3_step(begin_.get()) != SQLITE_DONE) fail("cannot begin");
+        const int rc = sqlite3_step(begin_.get());
+        sqlite3_busy_timeout(db_, static_cast<int>(options_.statementMs));
+        if (rc == SQLITE_BUSY) throw StoreTimeout("another writer held the database too long");
+        if (rc != SQLITE_DONE) fail("cannot begin");
     }
     try {
         bool found = false;
@@ -170,6 +188,7 @@ Row Store::add(const Entry& entry, int64_t now, int64_t window) {
                 found = true;
                 row.id = sqlite3_column_int64(findRecent_.get(), 0);
                 row.created = sqlite3_column_int64(findRecent_.get(), 1);
+                row.reload = true;
             } else if (rc != SQLITE_DONE) {
                 fail("cannot look for a reload");
             }
@@ -196,8 +215,7 @@ Row Store::add(const Entry& entry, int64_t now, int64_t window) {
     return row;
 }
 
-std::vector<Row> Store::top(int limit) {
-    if (pg_) return pg_->top(limit);
+std::vector<Row> SqliteStore::top(int limit) {
     std::lock_guard lock(mutex_);
     std::vector<Row> rows;
     Use use(top_.get());
@@ -220,23 +238,12 @@ std::vector<Row> Store::top(int limit) {
     return rows;
 }
 
-int64_t Store::count() {
-    if (pg_) return pg_->count();
-    std::lock_guard lock(mutex_);
+int64_t SqliteStore::count() {
     return entries_;
 }
 
-bool Store::allow(const std::string& address, int perMinute) {
-    if (!pg_) throw StoreError("this database keeps no rate limit");
-    return pg_->allow(address, perMinute);
-}
-
-std::string Store::describe(const std::string& db) {
-    return PgStore::isConnectionString(db) ? PgStore::describe(db) : db;
-}
-
 // Rows of a statement that selects id, name, score, created, each ranked on its own.
-std::vector<Row> Store::readRows(sqlite3_stmt* s) {
+std::vector<Row> SqliteStore::readRows(sqlite3_stmt* s) {
     std::vector<Row> rows;
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
@@ -254,8 +261,7 @@ std::vector<Row> Store::readRows(sqlite3_stmt* s) {
     return rows;
 }
 
-std::optional<Row> Store::find(int64_t id) {
-    if (pg_) return pg_->find(id);
+std::optional<Row> SqliteStore::find(int64_t id) {
     std::lock_guard lock(mutex_);
     Use use(find_.get());
     sqlite3_bind_int64(find_.get(), 1, id);
@@ -264,8 +270,7 @@ std::optional<Row> Store::find(int64_t id) {
     return rows.front();
 }
 
-std::vector<Row> Store::around(const Row& row, int each) {
-    if (pg_) return pg_->around(row, each);
+std::vector<Row> SqliteStore::around(const Row& row, int each) {
     std::lock_guard lock(mutex_);
     std::vector<Row> above, below;
     for (auto [stmt, out] : {std::pair{above_.get(), &above}, std::pair{below_.get(), &below}}) {
