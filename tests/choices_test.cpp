@@ -2,7 +2,9 @@
 // command lines of both programs (--help, --version, a bad option).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -16,6 +18,7 @@
 #include "game/FrmGame.h"
 #include "main/Options.h"
 #include "main/Recorder.h"
+#include "scratch_dir.h"
 #include "sim/Driver.h"
 #include "title/FrmTitle.h"
 
@@ -196,7 +199,9 @@ struct Result {
 };
 
 Result runProgram(const std::string& program, const std::string& args) {
-    const std::string err_file = testing::TempDir() + "korvane-choices-err.txt";
+    // A file of this process's own: the tests of this file may run side by side.
+    const std::string err_file =
+        testing::TempDir() + "korvane-choices-err-" + std::to_string(getpid()) + ".txt";
     const std::string cmd =
         std::string(KORVANE_BINARY_DIR) + "/" + program + " " + args + " 2>" + err_file;
     Result r{-1, "", ""};
@@ -257,6 +262,54 @@ TEST(Choices, HelpVersionAndBadOptionsOfBothPrograms) {
     }
     EXPECT_NE(runProgram("korvane", "--help").out.find("--record FILE"), std::string::npos);
     EXPECT_NE(runProgram("korvane", "--help").out.find("KORVANE_SCALE"), std::string::npos);
+}
+
+// A bad stage code on either program's command line (or a script's first line) is one line on
+// standard error and status 2, before any window; a good one plays its stage at once.
+TEST(Choices, StageCodesOnTheCommandLine) {
+    const std::string good = "BCLg8DAAAcDgYgAhHXfloA4BjOAowy";  // stage 22
+    std::string typo = good;
+    typo[7] = 'x';
+    const struct {
+        std::string code, message;
+    } cases[] = {
+        {"''", "the stage code is empty"},
+        {std::string(241, 'B'),
+         "the stage code is 241 characters long: a stage code has at most 240"},
+        {"'B=A'", "the stage code has '=' at character 2"},
+        {"C" + good.substr(1), "the stage code is of version 2: this game reads version 1"},
+        {typo, "the stage code does not add up: a character is wrong, missing or extra"},
+        {good.substr(0, good.size() - 1), "the stage code does not add up"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        for (const char* program : {"korvane", "korvane-sim"}) {
+            const Result r = runProgram(program, "--stage " + c.code);
+            EXPECT_EQ(r.status, 2) << program;
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err.rfind(std::string(program) + ": --stage: " + c.message, 0), 0u)
+                << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        }
+    }
+    const testsupport::ScratchDir dir;
+    const std::string script = dir.path() + "/script";
+    {
+        std::ofstream f(script);
+        f << "#! --stage " << typo << "\nstate window\n";
+    }
+    Result r = runProgram("korvane-sim", script);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err,
+              "line 1: --stage: the stage code does not add up: a character is wrong, "
+              "missing or extra\n");
+    {
+        std::ofstream f(script);
+        f << "state window GameMode StrikesLeft\n";
+    }
+    r = runProgram("korvane-sim", "--stage " + good + " " + script);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "window=game\nGameMode=1\nStrikesLeft=2\n");
 }
 
 // A recorded session's first line notes its choices, and the driver plays it with them.

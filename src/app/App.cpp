@@ -37,6 +37,10 @@ App::~App() {
 void App::start() {
     if (kinds_.empty()) return;
     running_ = true;
+    if (options_.stage) {
+        module_.GameMode = 1;
+        module_.PlayedStage = options_.stage;
+    }
     sound_.holdUntilShown();
     Slot& first = slots_[0];
     first.window = kinds_[0].make(*this);
@@ -45,6 +49,10 @@ void App::start() {
     first.window->form().setVisible(true);
     settle();
     sound_.shown();
+    if (module_.PlayedStage) {
+        openWindow("game");
+        settle();
+    }
 }
 
 std::string App::GetAppPath() const {

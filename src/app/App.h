@@ -15,6 +15,7 @@
 #include "app/Sound.h"
 #include "app/Window.h"
 #include "assets/Pictures.h"
+#include "core/StageFile.h"
 #include "forms/Form.h"
 #include "forms/Text.h"
 #include "forms/Timer.h"
@@ -30,6 +31,9 @@ struct AppOptions {
     // turns it off: it composes only when a command asks for pixels.
     bool present = true;
     Choices choices{};  // how the session starts; M and S change two of them later
+    // A stage to play at once (`--stage CODE`): the title opens on its stage menu and the
+    // stage game plays this stage; leaving it or clearing it comes back to that menu.
+    std::optional<StageFile> stage{};
 };
 
 class App : public Input {

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "core/Daily.h"
+
 namespace korvane {
 
 namespace {
@@ -25,6 +27,7 @@ std::string formatKept(const Kept& kept) {
     line("sound", kept.sound);
     line("symbols", kept.symbols);
     line("calm", kept.calmTitle);
+    if (!kept.dailyCleared.empty()) text += "daily=" + kept.dailyCleared + "\n";
     return text;
 }
 
@@ -44,6 +47,11 @@ std::optional<Kept> parseKept(std::string_view text) {
             if (ec != std::errc() || p != value.data() + value.size() || n < 0 || n > kMaxStage)
                 return std::nullopt;
             kept.stage = n;
+            continue;
+        }
+        if (name == "daily") {
+            if (!daily::dayNumber(value)) return std::nullopt;
+            kept.dailyCleared = std::string(value);
             continue;
         }
         std::optional<bool>* slot = name == "sound"     ? &kept.sound
@@ -88,6 +96,12 @@ void Keep::choseSymbols(bool on) {
 void Keep::choseCalmTitle(bool on) {
     Kept next = kept_;
     next.calmTitle = on;
+    change(next);
+}
+
+void Keep::clearedDaily(const std::string& date) {
+    Kept next = kept_;
+    next.dailyCleared = date;
     change(next);
 }
 

@@ -2,6 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/StageFile.h"
 
 namespace korvane {
 
@@ -12,6 +16,11 @@ struct Module1 {
     int16_t Level = 0;       // endless level, 1 .. 51
     int32_t Score = 0;       // endless score, never negative
     int32_t ApiRet = 0;      // result of drawing and sound calls, never read
+    // A stage played that is none of the numbered files (from a code, the day's, the
+    // editor's): the stage game plays it in place of stage StageNo while it is set.
+    std::optional<StageFile> PlayedStage;
+    bool PlayedStageCleared = false;  // set when the played stage is cleared
+    std::string PlayedDaily;          // the played stage is the one of this day (YYYY-MM-DD)
 };
 
 // Moves StageNo `by` stages on, or back if negative, round from the last stage to the first

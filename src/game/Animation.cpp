@@ -160,6 +160,11 @@ void FrmGame::tmrAni_Timer() {
     // The held tile, if any, has just burst with the full board.
     if (filled && Dragging && !isDraggable(Board(DragCol, DragRow))) Dragging = 0;
     if (t.cleared) {
+        // A stage of no number is played once: back to where it was started from.
+        if (m.PlayedStage) {
+            StageCleared();
+            return;
+        }
         app_.StepStage(1);
         LoadStage();
         return;

@@ -61,6 +61,8 @@ void FrmGame::Form_KeyPress(int KeyAscii) {
         if (GameOver == 0) StartEndless();
         return;
     }
+    // A stage of no number has no stage before it.
+    if (m.PlayedStage) return;
     // One stage back, from the first to the last.
     app_.StepStage(-1);
     LoadStage();

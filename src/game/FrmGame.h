@@ -72,6 +72,8 @@ class FrmGame : public forms::Form {
 
     // ---- Stage.cpp ----
     void LoadStage();
+    // A stage of no number cleared: the game window goes, back to where it was opened from.
+    void StageCleared();
     // The strike strip: black, then one icon per strike left (the strip has room for six).
     void DrawStrikeStrip();
 

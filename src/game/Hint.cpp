@@ -130,6 +130,8 @@ std::string FrmGame::Wrap(const std::string& text) {
 }
 
 std::string FrmGame::TeachingLine() {
+    // The teaching lines belong to the numbered stages.
+    if (module().PlayedStage) return "";
     const core::FileRead f =
         core::readFile(app_.GetAppPath() + "teach/" + std::to_string(module().StageNo) + ".txt",
                        1024, core::Oversize::Truncate);

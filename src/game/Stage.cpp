@@ -19,7 +19,9 @@ void FrmGame::LoadStage() {
     ClearMoves();
 
     const StageFile file =
-        StageFile::read(app_.GetAppPath() + "stage/" + std::to_string(m.StageNo) + ".stg");
+        m.PlayedStage
+            ? *m.PlayedStage
+            : StageFile::read(app_.GetAppPath() + "stage/" + std::to_string(m.StageNo) + ".stg");
     GroundTile = static_cast<int16_t>(app_.rng().below(6));
     for (int y = 0; y < 9; ++y)
         for (int x = 0; x < 9; ++x) {
@@ -41,7 +43,8 @@ void FrmGame::LoadStage() {
     // The stage number, straight onto the visible surface, over whatever the last one left.
     forms::Picture& surface = picSurface0->image();
     surface.fillRect(175, 430, 125, 40, picSurface0->BackColor());
-    DrawDigits(surface, 175, 430, m.StageNo, 1);
+    // A stage of no number shows none.
+    if (!m.PlayedStage) DrawDigits(surface, 175, 430, m.StageNo, 1);
 
     CopyPlayArea();
     picSurface0->Refresh();
@@ -49,6 +52,13 @@ void FrmGame::LoadStage() {
     picScore->setVisible(true);
     tmrAni->setEnabled(true);
     app_.sound().play(Cue::Load);
+}
+
+void FrmGame::StageCleared() {
+    Module1& m = module();
+    m.PlayedStageCleared = true;
+    if (!m.PlayedDaily.empty()) app_.keep().clearedDaily(m.PlayedDaily);
+    app_.unload(*this);
 }
 
 void FrmGame::DrawStrikeStrip() {

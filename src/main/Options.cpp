@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "core/StageCode.h"
+
 #ifndef KORVANE_VERSION
 #error "KORVANE_VERSION must name the program's version"
 #endif
@@ -38,6 +40,7 @@ const char* kChoicesHelp =
     "  --symbols        a small shape on every colour of the blocks and orbs\n"
     "  --mute           no sound at all; the audio device is not opened\n"
     "  --calm-title     the title's flash is only a dim change\n"
+    "  --stage CODE     play the stage of that code (as Share shows it) at once\n"
     "  --help           print this help and exit\n"
     "  --version        print the version and exit\n";
 
@@ -56,6 +59,7 @@ const char* kKeysHelp =
     "  right button     pause: the exit dialog (No, Yes, Reset)\n"
     "  Backspace, Ctrl+Z  stage game: take back the last move\n"
     "  H                stage game: a hint\n"
+    "  D                stage menu: the stage of the day (by the UTC date)\n"
     "  M                sound on and off\n"
     "  S                colour symbols on and off\n"
     "  (M, S and H are letters like any other while the name box has the focus)\n";
@@ -71,6 +75,16 @@ Parsed parseOptions(Program program, const std::vector<std::string>& args, bool 
         if (a == "--help") return Parsed::Help;
         if (a == "--version") return Parsed::Version;
         if (choice(a, o.choices)) continue;
+        if (a == "--stage" && has_value) {
+            StageFile stage;
+            std::string why;
+            if (!stagecode::decode(args[++i], stage, why)) {
+                error = "--stage: " + why;
+                return Parsed::Refused;
+            }
+            o.stage = stage;
+            continue;
+        }
         if (!driver && a == "--record" && has_value && !o.record) {
             o.record = args[++i];
         } else if (a == "--keep" && has_value) {
@@ -111,9 +125,11 @@ std::string choiceWords(const Choices& c) {
 
 std::string usageText(Program program) {
     if (program == Program::Game)
-        return "usage: korvane [--record FILE] [--keep FILE] [--symbols] [--mute] [--calm-title]\n"
+        return "usage: korvane [--record FILE] [--keep FILE] [--stage CODE] [--symbols] [--mute] "
+               "[--calm-title]\n"
                "       korvane --help | --version\n";
-    return "usage: korvane-sim [--app-dir DIR] [--seed N] [--keep FILE] [--symbols] [--mute] "
+    return "usage: korvane-sim [--app-dir DIR] [--seed N] [--keep FILE] [--stage CODE] [--symbols] "
+           "[--mute] "
            "[--calm-title] [SCRIPT]\n"
            "       korvane-sim --help | --version\n";
 }
@@ -169,6 +185,9 @@ std::optional<int> handleOptions(Program program, int argc, char** argv, Options
             return 0;
         case Parsed::Bad:
             break;
+        case Parsed::Refused:
+            std::cerr << name(program) << ": " << error << "\n";
+            return 2;
     }
     std::cerr << name(program) << ": " << error << "\n" << usageText(program);
     return 2;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/Choices.h"
+#include "core/StageFile.h"
 
 namespace korvane {
 
@@ -20,9 +21,12 @@ struct Options {
     std::optional<std::string> appDir;  // the driver: the program folder
     std::optional<uint32_t> seed;       // the driver: the game windows' seed
     std::string script;                 // the driver: the script, "" or "-" for standard input
+    std::optional<StageFile> stage;     // --stage CODE: the stage to play at once
 };
 
-enum class Parsed { Run, Help, Version, Bad };
+// Bad: an option unknown or incomplete (the usage follows the error); Refused: an option's value
+// refused, `error` says all there is to say in one line.
+enum class Parsed { Run, Help, Version, Bad, Refused };
 
 // Reads `args` (without the program's name) over what `o` already holds. A word that is no
 // option is the driver's script where `scriptAllowed`. On Bad, `error` says what was wrong.

@@ -15,9 +15,10 @@ std::string point(const char* command, int x, int y, int button) {
 }  // namespace
 
 Recorder::Recorder(Input& program, Platform& clock, std::ostream& out, uint32_t seed,
-                   const Choices& choices)
+                   const Choices& choices, const std::string& stageCode)
     : program_(program), clock_(clock), out_(out), written_until_(clock.now()) {
-    out_ << "#! --seed " << seed << choiceWords(choices) << "\n"
+    out_ << "#! --seed " << seed << (stageCode.empty() ? "" : " --stage " + stageCode)
+         << choiceWords(choices) << "\n"
          << "# Recorded by korvane --record; play it again with korvane-sim FILE.\n";
     out_.flush();
 }

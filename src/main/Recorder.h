@@ -15,12 +15,12 @@ namespace korvane {
 // Stands between the edge and the program: passes every input on and writes it down as a
 // driver command, after a `wait` for the time the game's clock moved on since the last one.
 // The script starts with the seed the game windows use and the choices the session was played
-// with, as the driver's `#! --seed N [--symbols] [--mute] [--calm-title]` line; the keys that
-// change a choice later are recorded like any other.
+// with, as the driver's `#! --seed N [--stage CODE] [--symbols] [--mute] [--calm-title]` line;
+// the keys that change a choice later are recorded like any other.
 class Recorder : public Input {
   public:
     Recorder(Input& program, Platform& clock, std::ostream& out, uint32_t seed,
-             const Choices& choices = {});
+             const Choices& choices = {}, const std::string& stageCode = "");
 
     void mouseDown(int x, int y, int button) override;
     void mouseMove(int x, int y) override;

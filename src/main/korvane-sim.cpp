@@ -1,5 +1,5 @@
-// korvane-sim [--app-dir DIR] [--seed N] [--symbols] [--mute] [--calm-title] [SCRIPT]: the game
-// over the headless platform.
+// korvane-sim [--app-dir DIR] [--seed N] [--stage CODE] [--symbols] [--mute] [--calm-title]
+// [SCRIPT]: the game over the headless platform.
 #include <charconv>
 #include <fstream>
 #include <iostream>
@@ -57,10 +57,14 @@ int main(int argc, char** argv) {
         std::istringstream words(first.substr(2));
         std::vector<std::string> args{std::istream_iterator<std::string>(words), {}};
         std::string error;
+        const korvane::Parsed parsed =
+            korvane::parseOptions(korvane::Program::Driver, args, false, options, error);
+        if (parsed == korvane::Parsed::Refused) {
+            std::cerr << "line 1: " << error << "\n";
+            return 2;
+        }
         // Where the game keeps between runs is the command line's to say, never a script's.
-        if (korvane::parseOptions(korvane::Program::Driver, args, false, options, error) !=
-                korvane::Parsed::Run ||
-            options.keep) {
+        if (parsed != korvane::Parsed::Run || options.keep) {
             std::cerr << "line 1: the options are --app-dir DIR, --seed N, --symbols, --mute "
                          "and --calm-title\n";
             return 2;
@@ -68,6 +72,7 @@ int main(int argc, char** argv) {
     }
     if (given.appDir) options.appDir = given.appDir;
     if (given.seed) options.seed = given.seed;
+    if (given.stage) options.stage = given.stage;
     if (given.keep) options.keep = given.keep;
     // A choice made on the command line, in the environment or on the script's first line holds.
     options.choices.symbols = options.choices.symbols || given.choices.symbols;
@@ -78,6 +83,7 @@ int main(int argc, char** argv) {
     try {
         korvane::AppOptions app{options.appDir.value_or(exeFolder()), options.seed};
         app.choices = options.choices;
+        app.stage = options.stage;
         korvane::Driver driver(app, false, options.keep.value_or(""));
         return driver.run(script, std::cout, std::cerr);
     } catch (const korvane::forms::FontError& e) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "config/RankingConfig.h"
+#include "core/StageCode.h"
 #include "forms/Keys.h"
 #include "forms/Text.h"
 #include "game/FrmGame.h"
@@ -15,22 +16,21 @@
 #include "program/ProgramApp.h"
 #include "title/FrmTitle.h"
 
-// The page's side (korvane.js): the `seed` of the page's address into `out`, cut to `size`
-// bytes with its end; returns the bytes the whole of it takes with its end, 0 if there is none.
-extern "C" int korvane_page_seed(char* out, int size);
-// The same for `stage`.
-extern "C" int korvane_page_stage(char* out, int size);
+// The page's side (korvane.js): the value of `name` in the page's address into `out`, cut to
+// `size` bytes with its end; returns the bytes the whole of it takes with its end, 0 if there is
+// none.
+extern "C" int korvane_page_param(const char* name, char* out, int size);
 
 namespace {
 
 // The program folder as the page's data package lays it out.
 constexpr const char* kAppDir = "/korvane";
 
-// A whole number from the page's address (`name`, read by `get`), or nothing: none there, or
+// A whole number from the page's address (`name`), or nothing: none there, or
 // not a whole number that fits (a warning in the browser's console).
-std::optional<uint32_t> numberFromAddress(const char* name, int (*get)(char*, int)) {
+std::optional<uint32_t> numberFromAddress(const char* name) {
     char text[32];
-    const int length = get(text, sizeof text);
+    const int length = korvane_page_param(name, text, sizeof text);
     if (length == 0) return std::nullopt;
     // Longer than the buffer is longer than any such number: let the check below refuse it.
     const std::string s =
@@ -50,12 +50,40 @@ std::optional<uint32_t> numberFromAddress(const char* name, int (*get)(char*, in
 // as korvane-sim's --seed, so that a test (or a bug report) can replay one game. Without it the
 // game seeds with the clock, as on the desktop.
 std::optional<uint32_t> seedFromAddress() {
-    return numberFromAddress("seed", korvane_page_seed);
+    return numberFromAddress("seed");
+}
+
+// `?s=CODE` in the page's address: the stage to play at once, as korvane's --stage. A bad code
+// is one line in the page's log and the title shows as usual.
+std::optional<korvane::StageFile> stageFromAddress() {
+    // Room for the longest code and its end; a longer one is refused by its length.
+    std::string text(korvane::stagecode::kMaxLength + 2, '\0');
+    const int length = korvane_page_param("s", text.data(), static_cast<int>(text.size()));
+    if (length == 0) return std::nullopt;
+    if (length > static_cast<int>(text.size())) {
+        // Only its length matters now: the reader refuses it for that alone.
+        text = std::string(static_cast<size_t>(length - 1), 'A');
+    } else {
+        text.resize(static_cast<size_t>(length - 1));
+    }
+    korvane::StageFile stage;
+    std::string why;
+    if (!korvane::stagecode::decode(text, stage, why)) {
+        emscripten_log(EM_LOG_WARN, "korvane: s=: %s; the title shows as usual", why.c_str());
+        return std::nullopt;
+    }
+    return stage;
+}
+
+korvane::AppOptions pageOptions() {
+    korvane::AppOptions options{kAppDir, seedFromAddress()};
+    options.stage = stageFromAddress();
+    return options;
 }
 
 struct Game {
     korvane::WebPlatform platform;
-    korvane::ProgramApp app{platform, korvane::AppOptions{kAppDir, seedFromAddress()}};
+    korvane::ProgramApp app{platform, pageOptions()};
 };
 
 Game* game = nullptr;
@@ -88,7 +116,7 @@ int pageState() {
 // `?stage=N` in the page's address: the stage menu opens at stage N, as the title's click and
 // "B mode" open it. A stage that is not there is ignored (with a warning in the console).
 void openAtStage() {
-    const auto wanted = numberFromAddress("stage", korvane_page_stage);
+    const auto wanted = numberFromAddress("stage");
     if (!wanted) return;
     korvane::ProgramApp& app = game->app;
     korvane::Module1& m = app.module();

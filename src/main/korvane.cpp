@@ -1,4 +1,5 @@
-// korvane [--record FILE] [--symbols] [--mute] [--calm-title]: the game on the real machine.
+// korvane [--record FILE] [--stage CODE] [--symbols] [--mute] [--calm-title]: the game on the
+// real machine.
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -6,6 +7,7 @@
 #include <random>
 
 #include "core/ExeFolder.h"
+#include "core/StageCode.h"
 #include "forms/Text.h"
 #include "main/Options.h"
 #include "main/Recorder.h"
@@ -34,6 +36,7 @@ int main(int argc, char** argv) {
     std::ofstream script;
     korvane::AppOptions options{exeFolder(), std::nullopt};
     options.choices = given.choices;
+    options.stage = given.stage;
     if (record) {
         script.open(*record, std::ios::trunc);
         if (!script) {
@@ -57,7 +60,9 @@ int main(int argc, char** argv) {
         if (!record) {
             play(app, platform, app);
         } else {
-            korvane::Recorder recorder(app, platform, script, *options.seed, given.choices);
+            korvane::Recorder recorder(
+                app, platform, script, *options.seed, given.choices,
+                given.stage ? korvane::stagecode::encode(*given.stage) : std::string());
             play(app, platform, recorder);
         }
         return 0;

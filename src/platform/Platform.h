@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "forms/Picture.h"
+#include "platform/UtcClock.h"
 
 namespace korvane {
 
@@ -51,6 +52,10 @@ class Platform {
 
     // Hands an address to the desktop's browser; never through a shell, never waiting.
     virtual void openUrl(const std::string& url) = 0;
+
+    // Today's date in UTC, YYYY-MM-DD, for what goes by the calendar (the stage of the day):
+    // the machine's wall clock, apart from the game's own clock above.
+    virtual std::string utcDate() { return platform::today(); }
 
     // What the game remembers between runs, as the short text it last kept; empty when
     // nothing is kept or it cannot be read. An edge that keeps nothing leaves both alone.

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/Daily.h"
 #include "forms/Png.h"
 #include "game/FrmGame.h"
 #include "title/FrmTitle.h"
@@ -212,6 +213,12 @@ bool ticks(Call& c) {
     return true;
 }
 
+bool date(Call& c) {
+    if (!daily::dayNumber(c.w[1])) return c.fail("date takes a date YYYY-MM-DD");
+    c.driver.platform().setUtcDate(c.w[1]);
+    return true;
+}
+
 bool echo(Call& c) {
     c.out << c.rest << "\n";
     return true;
@@ -236,6 +243,7 @@ constexpr Command kCommands[] = {
     {"cues", Takes::Any, 0, 0, "", cues},
     {"urls", Takes::Any, 0, 0, "", urls},
     {"ticks", Takes::Nothing, 0, 0, "", ticks},
+    {"date", Takes::Words, 1, 1, "a date YYYY-MM-DD", date},
     {"echo", Takes::Rest, 0, 0, "", echo},
 };
 

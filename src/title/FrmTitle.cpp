@@ -7,6 +7,7 @@
 #include "app/App.h"
 #include "assets/BuildForm.h"
 #include "assets/Pictures.h"
+#include "core/Daily.h"
 
 namespace korvane {
 
@@ -14,6 +15,7 @@ namespace {
 
 constexpr const char* kModePrompt = "ゲームモードを選んでください。";
 constexpr const char* kStagePrompt = "ステージを選んでください。";
+constexpr const char* kDailyCleared = "今日のステージをクリアしました。";
 constexpr std::array<const char*, 4> kModeHelp{
     "出現するブロックを消しつづけます。", "指定された回数以内の稲妻ですべてのブロックを消します。",
     "終了します。", ""};
@@ -67,6 +69,7 @@ FrmTitle::FrmTitle(App& app) : Form(app.text(), app.timers(), "frmTitle"), app_(
     onLoad = [this] { Form_Load(); };
     onActivate = [this] { Form_Activate(); };
     onUnload = [this] { Form_Unload(); };
+    onKeyPress = [this](int key) { Form_KeyPress(key); };
     // A game may move the stage on while the title is away.
     app_.onStageMoved = [this] { ShowStageNo(); };
 }
@@ -91,11 +94,21 @@ void FrmTitle::Form_Load() {
     picTitle[0]->Refresh();
     picTitle[1]->Refresh();
     ShowModeMenu();
+    // A stage given to play at once: the player comes back from it to the stage menu.
+    if (m.PlayedStage) {
+        picTitle_Click(0);
+        ShowStageMenu();
+    }
 }
 
 void FrmTitle::Form_Activate() {
     // Back from a game: the picker shows the stage the module holds.
     ShowStageNo();
+    // Back from the stage of the day, cleared today: the menu says so.
+    const Module1& m = app_.module();
+    if (!m.PlayedDaily.empty() && m.PlayedDaily == app_.platform().utcDate() &&
+        app_.keep().kept().dailyCleared == m.PlayedDaily && menuState() == "stage")
+        lblMsg->setCaption(kDailyCleared);
 }
 
 void FrmTitle::CalmFlash(forms::Picture& lit, const forms::Picture& dark) {
@@ -201,12 +214,30 @@ void FrmTitle::Label1_Click(int index) {
             ShowModeMenu();
             break;
         case 3:
+            m.PlayedStage.reset();
+            m.PlayedDaily.clear();
             app_.openWindow("game");
             break;
         default:
             break;
     }
     ShowStageNo();
+}
+
+void FrmTitle::Form_KeyPress(int KeyAscii) {
+    if (menuState() != "stage") return;
+    if (KeyAscii == 'd' || KeyAscii == 'D') PlayDaily();
+}
+
+void FrmTitle::PlayDaily() {
+    Module1& m = app_.module();
+    const std::optional<int64_t> day = daily::dayNumber(app_.platform().utcDate());
+    if (!day) return;
+    m.PlayedDaily = daily::dateOf(*day);
+    m.GameMode = 1;
+    m.PlayedStage = daily::stageOf(*day).generated.stage;
+    m.PlayedStageCleared = false;
+    app_.openWindow("game");
 }
 
 void FrmTitle::ShowStageNo() {

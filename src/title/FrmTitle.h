@@ -26,6 +26,10 @@ class FrmTitle : public forms::Form {
     void ShowStageMenu();
     // The stage picker's number, as the module holds it.
     void ShowStageNo();
+    // Keys of the stage menu: D plays the stage of the day.
+    void Form_KeyPress(int KeyAscii);
+    // Today's stage (by the platform's UTC date) in the stage game.
+    void PlayDaily();
 
     // The calm title's flash: `lit` brought down to a dim change over `dark`.
     static void CalmFlash(forms::Picture& lit, const forms::Picture& dark);

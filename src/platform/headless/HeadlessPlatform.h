@@ -40,6 +40,9 @@ class HeadlessPlatform : public Platform {
     void stopCue(const std::string& alias) override;
     void closeCue(const std::string& alias) override;
     void openUrl(const std::string& url) override { urls_.push_back(url); }
+    // The machine's date, or the one a test set (the driver's `date`).
+    std::string utcDate() override { return date_.empty() ? Platform::utcDate() : date_; }
+    void setUtcDate(std::string date) { date_ = std::move(date); }
 
     // Nothing is kept between runs unless a file is named for it.
     void keepIn(std::string path) { keep_path_ = std::move(path); }
@@ -66,6 +69,7 @@ class HeadlessPlatform : public Platform {
     std::vector<std::string> played_;
     std::vector<std::string> commands_;
     std::vector<std::string> urls_;
+    std::string date_;
 };
 
 }  // namespace korvane

@@ -228,16 +228,10 @@ mergeInto(LibraryManager.library, {
     window.open(UTF8ToString(url), '_blank', 'noopener');
   },
 
-  korvane_page_seed: function(out, size) {
-    var s = new URLSearchParams(window.location.search).get('seed');
-    if (s === null) return 0;
-    stringToUTF8(s, out, size);
-    return lengthBytesUTF8(s) + 1;
-  },
-
-  // `stage` of the page's address, as korvane_page_seed gives `seed`.
-  korvane_page_stage: function(out, size) {
-    var s = new URLSearchParams(window.location.search).get('stage');
+  // The value of `name` in the page's address into `out`, cut to `size` bytes with its end;
+  // returns the bytes the whole of it takes with its end, 0 if there is none.
+  korvane_page_param: function(name, out, size) {
+    var s = new URLSearchParams(window.location.search).get(UTF8ToString(name));
     if (s === null) return 0;
     stringToUTF8(s, out, size);
     return lengthBytesUTF8(s) + 1;
