@@ -20,7 +20,7 @@ function check(ok, what) {
 
 // ---- static servers on free ports: the built game, and the same page over the test's data ----
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream', '.ttf': 'font/ttf' };
+  '.data': 'application/octet-stream', '.ttf': 'font/ttf', '.webp': 'image/webp' };
 const servers = [];
 async function serve(root) {
   const server = http.createServer((req, res) => {
@@ -54,7 +54,7 @@ for (const f of fs.readdirSync(web))
   if (fs.statSync(path.join(web, f)).isFile()) fs.copyFileSync(path.join(web, f), path.join(testWeb, f));
 execFileSync('python3', ['/usr/share/emscripten/tools/file_packager.py', 'korvane.data',
   '--preload', `${app}/stage@/korvane/stage`, `${app}/ranking.cfg@/korvane/ranking.cfg`,
-  `${source}/teach@/korvane/teach`, `${web}/.cmake/glyphs.bin@/font/glyphs.bin`,
+  `${source}/teach@/korvane/teach`,
   '--js-output=data.js'],
 { cwd: testWeb, stdio: 'pipe' });  // (its note on FORCE_FILESYSTEM, which the program has, is not shown)
 const testBase = await serve(testWeb);
