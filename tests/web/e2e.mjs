@@ -199,6 +199,32 @@ async function still(page) {
   await context.close();
 }
 
+// ---- before its first picture the page fetches only what the title shows: the sheets and the
+// glyphs come while it shows, and a click that comes before them waits for them ----
+{
+  // (no service worker: the test holds the package back on its way)
+  const context = await browser.newContext({ viewport: { width: 800, height: 600 }, serviceWorkers: 'block' });
+  const page = await context.newPage();
+  let release;
+  const held = new Promise((r) => { release = r; });
+  await page.route(/\/sheets\.data/, async (route) => { await held; await route.continue(); });
+  await page.goto(base);
+  await page.waitForFunction(() => window.korvaneFirstFrameAt !== undefined, null, { timeout: 20000 });
+  await compare(page, titles, 'the title, the sheets held back');
+  await wait(1200);
+  await click(page, 320, 240);
+  await wait(500);
+  let mode = Infinity;
+  for (const d of runs) mode = Math.min(mode, await differing(page, png(d, 'mode.png')));
+  check(mode > 1000, `a click before the sheets: the title stays (${mode} pixels from the mode menu)`);
+  const arrived = page.waitForResponse(/\/sheets\.data/);
+  release();
+  await arrived;
+  await wait(1000);
+  await compare(page, runs.map((d) => png(d, 'mode.png')), 'the click, once the sheets are here: the mode menu');
+  await context.close();
+}
+
 // ---- the pointer mapping: the last screen pixel of the orb's cell at (6, 5) recolours it ----
 for (const k of [1, 2, 3]) {
   // (the bar of controls needs 52 pixels beside the game)
