@@ -119,6 +119,9 @@ async function open(width, height, init, address = base, clock = false, device =
   if (clock) await page.clock.install();
   await page.goto(address);
   await page.waitForFunction(() => window.korvaneFirstFrameAt !== undefined, null, { timeout: 20000 });
+  // The game's sheets come while the title shows, and input before them waits for them: the
+  // scripts below act at set moments, so they start once the sheets are here.
+  await page.waitForFunction(() => window.korvaneSheetsAt !== undefined, null, { timeout: 20000 });
   return { context, page };
 }
 
@@ -579,7 +582,7 @@ shot @DIR@/stage3.png
   await click(page, 320, 80);
   await wait(3000);
   await page.goto(base);
-  await page.waitForFunction(() => window.korvaneFirstFrameAt !== undefined, null, { timeout: 20000 });
+  await page.waitForFunction(() => window.korvaneSheetsAt !== undefined, null, { timeout: 20000 });
   await wait(1200);
   await click(page, 320, 240);
   await click(page, 335, 310);
@@ -654,7 +657,7 @@ if (fs.existsSync(rankingServer)) {
   const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
   const page = await context.newPage();
   page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
-  const loaded = async () => page.waitForFunction(() => window.korvaneFirstFrameAt !== undefined, null, { timeout: 20000 });
+  const loaded = async () => page.waitForFunction(() => window.korvaneSheetsAt !== undefined, null, { timeout: 20000 });
   await page.goto(address);
   await loaded();
   const manifest = await page.evaluate(async () => {

@@ -172,10 +172,14 @@ mergeInto(LibraryManager.library, {
     });
     // The game's sheets and the glyphs come after the first picture: the program holds the
     // player's input until they are here.
-    if (typeof window.korvaneLoadSheets === 'function')
-      window.korvaneLoadSheets(function() { _korvane_sheets_arrived(KV.platform); });
-    else
+    var sheetsHere = function() {
+      window.korvaneSheetsAt = performance.now();  // (for the tests)
       _korvane_sheets_arrived(KV.platform);
+    };
+    if (typeof window.korvaneLoadSheets === 'function')
+      window.korvaneLoadSheets(sheetsHere);
+    else
+      sheetsHere();
     // The sounds come in a package of their own, after the first picture.
     if (typeof window.korvaneLoadSounds === 'function')
       window.korvaneLoadSounds(function() { _korvane_sounds_arrived(KV.platform); });
