@@ -1,47 +1,76 @@
-// node tools/web-budget.mjs [BUILD_WEB]: what the browser game costs. Prints the gzip size of
-// each file fetched before the first picture and after it, the time from navigation to the
-// first picture (median of 10 loads in headless Chromium on loopback), and the tab's CPU share
-// on the still mode menu, a still stage board and the running endless game, over 30 s: the
-// renderer's and the audio service's processes together from /proc, and Chromium's own
-// main-thread task time. Needs tests/web/install.sh once (playwright-core).
+// node tools/web-budget.mjs [--bytes] [--old OLD_BUILD_WEB] [BUILD_WEB]: what the browser game
+// costs. Prints the size as served (the gzip twin where there is one, as korvane-ranking --web
+// sends it) of each file fetched before the first picture and after it, and exits with status 1
+// when those before the first picture pass the budget of 600 KB. Unless --bytes: the time from
+// navigation to the first picture (median of 10 loads in headless Chromium on loopback, and with
+// --old the same for an older build, loaded turn about in the same run, and the ratio), and the
+// tab's CPU share over 30 s on an empty page, the still mode menu, a still stage board and the
+// running endless game: the renderer's and the audio service's processes together from /proc,
+// and Chromium's own main-thread task time. Needs tests/web/install.sh once (playwright-core).
 import fs from 'node:fs';
 import http from 'node:http';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import url from 'node:url';
-import zlib from 'node:zlib';
 
 const here = path.dirname(url.fileURLToPath(import.meta.url));
+const args = process.argv.slice(2);
+const bytesOnly = args.includes('--bytes');
+const oldAt = args.indexOf('--old');
+const old = oldAt >= 0 ? path.resolve(args[oldAt + 1]) : null;
+const rest = args.filter((a, i) => a !== '--bytes' && i !== oldAt && i !== oldAt + 1);
+const web = path.resolve(rest[0] || path.join(here, '..', 'build-web'));
+const BUDGET = 600e3;
+
+// The bytes a file costs as served: its gzip twin where scripts/web wrote one.
+function served(dir, f) {
+  const twin = path.join(dir, f + '.gz');
+  return fs.statSync(fs.existsSync(twin) ? twin : path.join(dir, f)).size;
+}
+const kb = (n) => `${(n / 1024).toFixed(0)} KiB`;
+const FIRST = ['index.html', 'data.js', 'korvane.js', 'korvane.wasm', 'korvane.data',
+  'picTitle0.webp', 'picTitle1.webp'];
+console.log('before the first picture (as served, gzip where it has a twin):');
+let total = 0;
+for (const f of FIRST) {
+  total += served(web, f);
+  console.log(`  ${f.padEnd(15)} ${kb(served(web, f))}`);
+}
+const within = total <= BUDGET;
+console.log(`  total           ${kb(total)} (${total} bytes; the budget is 600 KB: ` +
+  `${within ? 'within' : 'OVER'})`);
+console.log('after it, while the title shows: ' +
+  ['sheets.js', 'sheets.data', 'oto.js', 'oto.data'].map((f) => `${f} ${kb(served(web, f))}`).join(', ') +
+  `; name-face.woff2 ${kb(served(web, 'name-face.woff2'))} (only once the name box is used)`);
+if (!within) process.exitCode = 1;
+if (bytesOnly) process.exit();
+
 const require = createRequire(path.join(here, '..', 'tests', 'web', 'package.json'));
 const { chromium } = require('playwright-core');
-const web = path.resolve(process.argv[2] || path.join(here, '..', 'build-web'));
-
-const gz = (f) => zlib.gzipSync(fs.readFileSync(path.join(web, f)), { level: 9 }).length;
-const kb = (n) => `${(n / 1024).toFixed(0)} KiB`;
-console.log('before the first picture (gzip -9):');
-let total = 0;
-for (const f of ['index.html', 'data.js', 'korvane.js', 'korvane.wasm', 'korvane.data']) {
-  total += gz(f);
-  console.log(`  ${f.padEnd(14)} ${kb(gz(f))}`);
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.webp': 'image/webp' };
+const servers = [];
+async function serve(root) {
+  const server = http.createServer((req, res) => {
+    const name = new URL(req.url, 'http://x').pathname;
+    if (name === '/empty.html') {
+      res.writeHead(200, { 'Content-Type': 'text/html' }).end('<!doctype html><title>empty</title>');
+      return;
+    }
+    const file = path.join(root, path.normalize(name === '/' ? '/index.html' : name));
+    if (!file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+    fs.createReadStream(file).pipe(res);
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  servers.push(server);
+  return `http://127.0.0.1:${server.address().port}/`;
 }
-const glyphs = path.join(web, '.cmake', 'glyphs.bin');
-if (fs.existsSync(glyphs))
-  console.log(`    of which the glyph atlas (the fixed texts' font) ${kb(zlib.gzipSync(fs.readFileSync(glyphs), { level: 9 }).length)}`);
-console.log(`  total          ${kb(total)} (${(total / 1e6).toFixed(2)} MB; the budget is 600 KB: ` +
-  `${total <= 600e3 ? 'within' : 'over'})`);
-console.log('after it: ' + ['oto.js', 'oto.data'].map((f) => `${f} ${kb(gz(f))}`).join(', ') +
-  `; name-face.woff2 ${kb(fs.statSync(path.join(web, 'name-face.woff2')).size)} (only once the name box is used)`);
-
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
-const server = http.createServer((req, res) => {
-  const name = new URL(req.url, 'http://x').pathname;
-  const file = path.join(web, path.normalize(name === '/' ? '/index.html' : name));
-  if (!file.startsWith(web) || !fs.existsSync(file)) { res.writeHead(404).end(); return; }
-  res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-  fs.createReadStream(file).pipe(res);
-});
-await new Promise((r) => server.listen(0, '127.0.0.1', r));
-const base = `http://127.0.0.1:${server.address().port}/`;
+const base = await serve(web);
+const oldBase = old ? await serve(old) : null;
 const browser = await chromium.launch({
   executablePath: process.env.KORVANE_CHROMIUM || '/usr/bin/chromium',
   args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
@@ -71,48 +100,64 @@ function chromiumCpu(root) {
   return total;
 }
 
-const firsts = [];
-for (let i = 0; i < 10; i++) {
+async function firstPicture(at) {
   const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
   const page = await context.newPage();
-  await page.goto(base);
+  await page.goto(at);
   await page.waitForFunction(() => window.korvaneFirstFrameAt !== undefined, null, { timeout: 30000 });
-  firsts.push(await page.evaluate(() => window.korvaneFirstFrameAt));
+  const t = await page.evaluate(() => window.korvaneFirstFrameAt);
   await context.close();
+  return t;
 }
-firsts.sort((a, b) => a - b);
-console.log(`first picture after navigation: median ${((firsts[4] + firsts[5]) / 2).toFixed(0)} ms ` +
-  `(${firsts.map((t) => t.toFixed(0)).join(' ')})`);
+// Turn about, so that the machine's load falls on both alike.
+const firsts = [], oldFirsts = [];
+for (let i = 0; i < 10; i++) {
+  firsts.push(await firstPicture(base));
+  if (oldBase) oldFirsts.push(await firstPicture(oldBase));
+}
+const median = (a) => { const s = [...a].sort((x, y) => x - y); return (s[4] + s[5]) / 2; };
+const list = (a) => [...a].sort((x, y) => x - y).map((t) => t.toFixed(0)).join(' ');
+console.log(`first picture after navigation: median ${median(firsts).toFixed(0)} ms (${list(firsts)})`);
+if (oldBase) {
+  console.log(`  the old page in the same run: median ${median(oldFirsts).toFixed(0)} ms (${list(oldFirsts)})`);
+  console.log(`  ratio ${(median(firsts) / median(oldFirsts) * 100).toFixed(0)} % (the budget: at most 60 %)`);
+}
 
 const wait = (ms) => new Promise((r) => setTimeout(r, ms));
-async function cpu(what, setup) {
+async function cpu(what, setup, at = base) {
   const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
   const page = await context.newPage();
-  await page.goto(base);
-  await page.waitForFunction(() => window.korvaneFirstFrameAt !== undefined);
-  const click = (x, y) => page.mouse.click(80 + x + 0.5, 60 + y + 0.5);
-  await setup(click);
-  await page.mouse.move(80 + 20.5, 60 + 20.5);
+  await page.goto(at);
+  if (setup) {
+    await page.waitForFunction(() => window.korvaneFirstFrameAt !== undefined);
+    const click = (x, y) => page.mouse.click(80 + x + 0.5, 60 + y + 0.5);
+    await setup(click);
+    await page.mouse.move(80 + 20.5, 60 + 20.5);
+  }
   await wait(2000);
   const cdp = await context.newCDPSession(page);
   await cdp.send('Performance.enable');
   const task = async () => (await cdp.send('Performance.getMetrics')).metrics
     .find((m) => m.name === 'TaskDuration').value;
   const root = process.pid;  // the browser is this process's child
-  const t0 = await task(), c0 = root ? chromiumCpu(root) : 0;
+  const t0 = await task(), c0 = chromiumCpu(root);
   await wait(30000);
   const share = (await task() - t0) / 30 * 100;
-  const procs = root ? (chromiumCpu(root) - c0) / 30 * 100 : NaN;
+  const procs = (chromiumCpu(root) - c0) / 30 * 100;
   console.log(`CPU, ${what}: renderer and audio ${procs.toFixed(2)} % of a core (/proc), ` +
     `main-thread tasks ${share.toFixed(2)} %`);
   await context.close();
+  return procs;
 }
+// The browser's own floor first: a page with nothing on it, in the same browser.
+const floor = await cpu('an empty page (the browser\'s floor)', null, base + 'empty.html');
 await cpu('the still mode menu', async (click) => { await wait(1200); await click(320, 240); });
-await cpu('a still stage board (B mode, stage 0)', async (click) => {
+const still = await cpu('a still stage board (B mode, stage 0)', async (click) => {
   await wait(1200); await click(320, 240); await click(335, 310); await click(290, 290); await wait(1500);
 });
 await cpu('the endless game (A mode)', async (click) => {
   await wait(1200); await click(320, 240); await click(160, 110); await wait(500);
 });
+console.log(`a still stage board above the empty page: ${(still - floor).toFixed(2)} % of a core`);
 await browser.close();
-server.close();
+for (const server of servers) server.close();

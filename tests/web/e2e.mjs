@@ -20,7 +20,7 @@ function check(ok, what) {
 
 // ---- static servers on free ports: the built game, and the same page over the test's data ----
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream', '.ttf': 'font/ttf' };
+  '.data': 'application/octet-stream', '.ttf': 'font/ttf', '.webp': 'image/webp' };
 const servers = [];
 async function serve(root) {
   const server = http.createServer((req, res) => {
@@ -54,7 +54,7 @@ for (const f of fs.readdirSync(web))
   if (fs.statSync(path.join(web, f)).isFile()) fs.copyFileSync(path.join(web, f), path.join(testWeb, f));
 execFileSync('python3', ['/usr/share/emscripten/tools/file_packager.py', 'korvane.data',
   '--preload', `${app}/stage@/korvane/stage`, `${app}/ranking.cfg@/korvane/ranking.cfg`,
-  `${source}/teach@/korvane/teach`, `${web}/.cmake/glyphs.bin@/font/glyphs.bin`,
+  `${source}/teach@/korvane/teach`,
   '--js-output=data.js'],
 { cwd: testWeb, stdio: 'pipe' });  // (its note on FORCE_FILESYSTEM, which the program has, is not shown)
 const testBase = await serve(testWeb);
@@ -119,6 +119,9 @@ async function open(width, height, init, address = base, clock = false, device =
   if (clock) await page.clock.install();
   await page.goto(address);
   await page.waitForFunction(() => window.korvaneFirstFrameAt !== undefined, null, { timeout: 20000 });
+  // The game's sheets come while the title shows, and input before them waits for them: the
+  // scripts below act at set moments, so they start once the sheets are here.
+  await page.waitForFunction(() => window.korvaneSheetsAt !== undefined, null, { timeout: 20000 });
   return { context, page };
 }
 
@@ -196,6 +199,32 @@ async function still(page) {
   await page.mouse.move(80 + 20.5, 60 + 20.5);
   await wait(100);
   await compare(page, runs.map((d) => png(d, 'esc.png')), 'Esc on the board');
+  await context.close();
+}
+
+// ---- before its first picture the page fetches only what the title shows: the sheets and the
+// glyphs come while it shows, and a click that comes before them waits for them ----
+{
+  // (no service worker: the test holds the package back on its way)
+  const context = await browser.newContext({ viewport: { width: 800, height: 600 }, serviceWorkers: 'block' });
+  const page = await context.newPage();
+  let release;
+  const held = new Promise((r) => { release = r; });
+  await page.route(/\/sheets\.data/, async (route) => { await held; await route.continue(); });
+  await page.goto(base);
+  await page.waitForFunction(() => window.korvaneFirstFrameAt !== undefined, null, { timeout: 20000 });
+  await compare(page, titles, 'the title, the sheets held back');
+  await wait(1200);
+  await click(page, 320, 240);
+  await wait(500);
+  let mode = Infinity;
+  for (const d of runs) mode = Math.min(mode, await differing(page, png(d, 'mode.png')));
+  check(mode > 1000, `a click before the sheets: the title stays (${mode} pixels from the mode menu)`);
+  const arrived = page.waitForResponse(/\/sheets\.data/);
+  release();
+  await arrived;
+  await wait(1000);
+  await compare(page, runs.map((d) => png(d, 'mode.png')), 'the click, once the sheets are here: the mode menu');
   await context.close();
 }
 
@@ -553,7 +582,7 @@ shot @DIR@/stage3.png
   await click(page, 320, 80);
   await wait(3000);
   await page.goto(base);
-  await page.waitForFunction(() => window.korvaneFirstFrameAt !== undefined, null, { timeout: 20000 });
+  await page.waitForFunction(() => window.korvaneSheetsAt !== undefined, null, { timeout: 20000 });
   await wait(1200);
   await click(page, 320, 240);
   await click(page, 335, 310);
@@ -628,7 +657,7 @@ if (fs.existsSync(rankingServer)) {
   const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
   const page = await context.newPage();
   page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
-  const loaded = async () => page.waitForFunction(() => window.korvaneFirstFrameAt !== undefined, null, { timeout: 20000 });
+  const loaded = async () => page.waitForFunction(() => window.korvaneSheetsAt !== undefined, null, { timeout: 20000 });
   await page.goto(address);
   await loaded();
   const manifest = await page.evaluate(async () => {

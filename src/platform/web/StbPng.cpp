@@ -1,6 +1,8 @@
-// The browser build reads the embedded sheets with stb_image (no libpng there).
+// The browser build reads the sheets with stb_image (no libpng there), and the title pictures
+// that the page decoded as PPM pixels.
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
+#define STBI_ONLY_PNM
 #define STBI_NO_STDIO
 #define STBI_NO_LINEAR
 #define STBI_NO_HDR

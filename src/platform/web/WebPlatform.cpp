@@ -185,8 +185,22 @@ void WebPlatform::soundsArrived() {
         openCueNow(alias, path);
 }
 
+bool WebPlatform::held(std::function<void()> event) {
+    if (sheets_here_) return false;
+    held_.push_back(std::move(event));
+    return true;
+}
+
+void WebPlatform::sheetsArrived() {
+    sheets_here_ = true;
+    auto waiting = std::move(held_);
+    held_.clear();
+    for (auto& event : waiting)
+        event();
+}
+
 void WebPlatform::control(const std::function<void()>& act) {
-    if (!input_) return;
+    if (!input_ || held([this, act] { control(act); })) return;
     beginEvent();
     act();
     schedule();
@@ -210,7 +224,7 @@ void WebPlatform::openUrl(const std::string& url) {
 }
 
 void WebPlatform::pointer(int kind, int x, int y, int button) {
-    if (!input_) return;
+    if (!input_ || held([=, this] { pointer(kind, x, y, button); })) return;
     beginEvent();
     if (kind == 0)
         input_->mouseDown(x, y, button);
@@ -228,10 +242,18 @@ bool WebPlatform::key(const std::string& name, bool alt, bool ctrl, bool meta, b
         korvane_page_fullscreen();
         return true;
     }
-    beginEvent();
-    bool mine = true;
     // Ctrl+Z is the control character 26, as on the desktop: it takes back a move.
-    if ((name == "z" || name == "Z") && ctrl && !alt && !meta)
+    const bool undo = (name == "z" || name == "Z") && ctrl && !alt && !meta;
+    const bool edit = name == "Enter" || name == "Escape" || name == "Backspace" ||
+                      name == "Home" || name == "End" || name == "ArrowLeft" ||
+                      name == "ArrowRight" || name == "Delete";
+    const bool typed = !text_input_ && !alt && !ctrl && !meta && name.size() == 1 &&
+                       name[0] >= 32 && name[0] <= 126;
+    // Typed text comes through the text box's input, whole.
+    if (!undo && !edit && !typed) return false;
+    if (held([=, this] { key(name, alt, ctrl, meta, false); })) return true;
+    beginEvent();
+    if (undo)
         input_->keyPress(26);
     else if (name == "Enter")
         input_->keyPress(13);
@@ -249,17 +271,14 @@ bool WebPlatform::key(const std::string& name, bool alt, bool ctrl, bool meta, b
         input_->editKey(Input::EditKey::Right);
     else if (name == "Delete")
         input_->editKey(Input::EditKey::Delete);
-    else if (text_input_ || alt || ctrl || meta || name.size() != 1 || name[0] < 32 ||
-             name[0] > 126)
-        mine = false;  // typed text comes through the text box's input, whole
     else
         input_->keyPress(name[0]);
-    if (mine) schedule();
-    return mine;
+    schedule();
+    return true;
 }
 
 void WebPlatform::text(const std::string& committed) {
-    if (!input_) return;
+    if (!input_ || held([this, committed] { text(committed); })) return;
     beginEvent();
     if (input_->textInputRect()) {
         input_->typeText(committed);
@@ -273,7 +292,7 @@ void WebPlatform::text(const std::string& committed) {
 }
 
 void WebPlatform::compose(const std::string& composing) {
-    if (!input_) return;
+    if (!input_ || held([this, composing] { compose(composing); })) return;
     beginEvent();
     input_->composeText(composing);
     schedule();
@@ -298,5 +317,9 @@ EMSCRIPTEN_KEEPALIVE void korvane_compose(void* p, const char* text) {
 
 EMSCRIPTEN_KEEPALIVE void korvane_sounds_arrived(void* p) {
     static_cast<korvane::WebPlatform*>(p)->soundsArrived();
+}
+
+EMSCRIPTEN_KEEPALIVE void korvane_sheets_arrived(void* p) {
+    static_cast<korvane::WebPlatform*>(p)->sheetsArrived();
 }
 }

@@ -55,6 +55,9 @@ class WebPlatform final : public Platform {
     void compose(const std::string& composing);
     // The second data package (the sounds) is in the file system now.
     void soundsArrived();
+    // The package of the game's sheets and glyphs is in the file system now: the input held
+    // until then is handed on, in order.
+    void sheetsArrived();
     // One of the page's own controls, as one event on the game's clock.
     void control(const std::function<void()>& act);
 
@@ -77,6 +80,9 @@ class WebPlatform final : public Platform {
     void showOnCanvas(int id, const std::vector<forms::Rect>& rects);
     void openCueNow(const std::string& alias, const std::string& path);
     void placeTextInput();
+    // Before the sheets are here the title is all the program can show: the player's input
+    // waits for them. Returns whether `event` was held.
+    bool held(std::function<void()> event);
 
     Input* input_ = nullptr;
     int64_t now_ = 0;
@@ -88,6 +94,8 @@ class WebPlatform final : public Platform {
     bool text_input_ = false;
     bool sounds_here_ = false;
     std::map<std::string, std::string> cues_waiting_;  // opened before the sounds came
+    bool sheets_here_ = false;
+    std::vector<std::function<void()>> held_;  // input that came before the sheets
     std::function<int()> page_state_;
     int page_state_told_ = -1;
 };

@@ -48,14 +48,36 @@ std::optional<web::Glyph> pageGlyph(char32_t code, int px, bool bold, int ascent
     return g;
 }
 
+// The atlas comes in the package fetched while the title shows, which draws no text: the face
+// opens it when the first text is measured or drawn, by then always there (the page holds the
+// player's input until it is).
+class LaterAtlasFace final : public TextFace {
+  public:
+    const std::string& fontFile() const override { return name_; }
+    int lineHeight(int px, bool bold) override { return face().lineHeight(px, bold); }
+    TextImage render(const std::string& text, int px, bool bold) override {
+        return face().render(text, px, bold);
+    }
+
+  private:
+    web::AtlasFace& face() {
+        if (!face_) {
+            const auto read = core::readFile(kAtlas, kAtlasLimit);
+            web::GlyphAtlas atlas;
+            if (!read.ok || !atlas.load(read.bytes))
+                throw FontError(std::string("the glyphs of the page (") + kAtlas + ") are missing");
+            face_ = std::make_unique<web::AtlasFace>(std::move(atlas), kAtlas, pageGlyph);
+        }
+        return *face_;
+    }
+    std::string name_ = kAtlas;
+    std::unique_ptr<web::AtlasFace> face_;
+};
+
 }  // namespace
 
 std::unique_ptr<TextFace> openTextFace() {
-    const auto read = core::readFile(kAtlas, kAtlasLimit);
-    web::GlyphAtlas atlas;
-    if (!read.ok || !atlas.load(read.bytes))
-        throw FontError(std::string("the glyphs of the page (") + kAtlas + ") are missing");
-    return std::make_unique<web::AtlasFace>(std::move(atlas), kAtlas, pageGlyph);
+    return std::make_unique<LaterAtlasFace>();
 }
 
 }  // namespace korvane::forms

@@ -170,6 +170,16 @@ mergeInto(LibraryManager.library, {
       f.value = '';
       if (v) KV.withString(v, function(p) { _korvane_text(KV.platform, p); });
     });
+    // The game's sheets and the glyphs come after the first picture: the program holds the
+    // player's input until they are here.
+    var sheetsHere = function() {
+      window.korvaneSheetsAt = performance.now();  // (for the tests)
+      _korvane_sheets_arrived(KV.platform);
+    };
+    if (typeof window.korvaneLoadSheets === 'function')
+      window.korvaneLoadSheets(sheetsHere);
+    else
+      sheetsHere();
     // The sounds come in a package of their own, after the first picture.
     if (typeof window.korvaneLoadSounds === 'function')
       window.korvaneLoadSounds(function() { _korvane_sounds_arrived(KV.platform); });

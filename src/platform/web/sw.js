@@ -7,8 +7,9 @@
 const BUILD = '@BUILD@';
 const CACHE = 'korvane-' + BUILD;
 // What the game needs to start and play; the name box's face is kept once it was fetched.
-const FILES = ['korvane.js', 'korvane.wasm', 'data.js', 'korvane.data', 'oto.js', 'oto.data',
-  'icon-192.png', 'icon-512.png', 'favicon.ico', 'manifest.webmanifest'];
+const FILES = ['korvane.js', 'korvane.wasm', 'data.js', 'korvane.data', 'picTitle0.webp',
+  'picTitle1.webp', 'sheets.js', 'sheets.data', 'oto.js', 'oto.data', 'icon-192.png',
+  'icon-512.png', 'favicon.ico', 'manifest.webmanifest'];
 
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
