@@ -1,4 +1,5 @@
-// The stage being made in the editor, and the player's stage folder it is saved in.
+// The editor's pieces apart from its window: the stage being made, its check in slices, and the
+// player's stage folder it is saved in.
 #include "core/StageDraft.h"
 
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <fstream>
 
 #include "core/Board.h"
+#include "core/StageCheck.h"
 #include "core/StageCode.h"
 #include "core/StageGame.h"
 #include "core/Tiles.h"
@@ -229,6 +231,76 @@ TEST(StageFolder, OpensOnlyAWholeStageFileAndSavesNowhereItCannot) {
     EXPECT_FALSE(error.empty());
     std::ofstream(scratch.path() + "/plain") << "x";
     EXPECT_EQ(saveStage(scratch.path() + "/plain/stages", sample().toFile(), &error), "");
+}
+
+}  // namespace
+}  // namespace korvane
+
+namespace korvane {
+namespace {
+
+using editor::StageCheck;
+
+// Runs a check to its end, one slice at a time, and counts the slices.
+int runCheck(StageCheck& c) {
+    int slices = 1;
+    while (c.step())
+        ++slices;
+    return slices;
+}
+
+TEST(StageCheck, FindsTheFewestSlidesOneAllowanceASlice) {
+    const auto still = [] { return int64_t{0}; };
+    struct Case {
+        const char* what;
+        StageDraft draft;
+        const char* message;
+        int slices;
+    };
+    StageDraft onLine;  // the orb on the lit bulb's row, a block above and below it
+    onLine.place(4, 3, board::kRed);
+    onLine.place(4, 5, board::kRed);
+    onLine.place(4, 4, board::kBlueOrb);  // pressed twice to turn red
+    onLine.light(board::kLeft, 4);
+    StageDraft offLine = sample();
+    offLine.light(board::kLeft, 3);
+    offLine.clear(7, 1);
+    offLine.place(8, 3, board::kElbowLeftBottom);
+    StageDraft noOrb;
+    noOrb.place(1, 1, board::kGreen);
+    StageDraft tooFew = sample();  // the blocks on the bolt's row need two strikes
+    tooFew.setStrikes(1);
+    for (const Case& c : {Case{"on its line", onLine, "1 strike, 0 slides", 1},
+                          Case{"off its line", offLine, "1 strike, 2 slides", 3},
+                          Case{"no orb", noOrb, "no solution within 6 slides", 1},
+                          Case{"too few strikes", tooFew, "no solution within 6 slides", 7}}) {
+        StageCheck check(c.draft.toFile(), still);
+        EXPECT_TRUE(check.running());
+        const int slices = runCheck(check);
+        EXPECT_EQ(check.message(), c.message) << c.what;
+        EXPECT_EQ(slices, c.slices) << c.what;
+        EXPECT_FALSE(check.step()) << c.what;
+    }
+}
+
+TEST(StageCheck, StopsWhenToldOrWhenItsTimeIsUp) {
+    StageDraft d = sample();
+    d.light(board::kTop, 0);  // nothing on the bolt's line: slides are searched one by one
+    StageCheck cancelled(d.toFile(), [] { return int64_t{0}; });
+    cancelled.cancel();
+    EXPECT_FALSE(cancelled.step());
+    EXPECT_EQ(cancelled.message(), "check stopped");
+
+    // The time is looked at between slices too: a slice that ends past the two seconds is the
+    // last.
+    int64_t now = 0;
+    StageCheck late(d.toFile(), [&now] { return now; });
+    EXPECT_TRUE(late.step());
+    EXPECT_EQ(late.message(), "checking: 1 slide");
+    now = StageCheck::kMillis;
+    EXPECT_FALSE(late.step());
+    EXPECT_EQ(late.state(), StageCheck::State::GaveUp);
+    EXPECT_EQ(late.message(), "gave up after 2 s");
 }
 
 }  // namespace
