@@ -16,7 +16,7 @@
 #include "core/StageCode.h"
 #include "core/StageGame.h"
 #include "core/Tiles.h"
-#include "platform/keep/StageFolder.h"
+#include "core/StageFolder.h"
 #include "scratch_dir.h"
 
 namespace korvane {

@@ -1,4 +1,4 @@
-#include "platform/keep/StageFolder.h"
+#include "core/StageFolder.h"
 
 #include <dirent.h>
 #include <fcntl.h>
