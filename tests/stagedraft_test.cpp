@@ -14,9 +14,9 @@
 #include "core/Board.h"
 #include "core/StageCheck.h"
 #include "core/StageCode.h"
+#include "core/StageFolder.h"
 #include "core/StageGame.h"
 #include "core/Tiles.h"
-#include "core/StageFolder.h"
 #include "scratch_dir.h"
 
 namespace korvane {
