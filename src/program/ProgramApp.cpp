@@ -2,6 +2,7 @@
 
 #include "game/FrmGame.h"
 #include "game/GameWindow.h"
+#include "title/EditorWindow.h"
 #include "title/FrmTitle.h"
 #include "title/TitleWindow.h"
 
@@ -11,6 +12,7 @@ WindowList programWindows() {
     return {
         titleWindow(),
         gameWindow(),
+        editorWindow(),
     };
 }
 

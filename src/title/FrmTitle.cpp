@@ -227,6 +227,7 @@ void FrmTitle::Label1_Click(int index) {
 void FrmTitle::Form_KeyPress(int KeyAscii) {
     if (menuState() != "stage") return;
     if (KeyAscii == 'd' || KeyAscii == 'D') PlayDaily();
+    if (KeyAscii == 'e' || KeyAscii == 'E') app_.openWindow("editor");
 }
 
 void FrmTitle::PlayDaily() {

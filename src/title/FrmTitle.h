@@ -26,7 +26,7 @@ class FrmTitle : public forms::Form {
     void ShowStageMenu();
     // The stage picker's number, as the module holds it.
     void ShowStageNo();
-    // Keys of the stage menu: D plays the stage of the day.
+    // Keys of the stage menu: D plays the stage of the day, E opens the stage editor.
     void Form_KeyPress(int KeyAscii);
     // Today's stage (by the platform's UTC date) in the stage game.
     void PlayDaily();
