@@ -11,20 +11,12 @@
 #include "app/Keep.h"
 #include "core/Daily.h"
 #include "core/Layout.h"
+#include "endless_support.h"
 #include "scratch_dir.h"
 #include "sim/Driver.h"
 
 namespace korvane::testing {
 namespace {
-
-std::string run(Driver& d, const std::string& script) {
-    std::istringstream lines(script);
-    std::ostringstream out;
-    std::string line, error;
-    while (std::getline(lines, line))
-        EXPECT_TRUE(d.execute(line, out, error)) << line << ": " << error;
-    return out.str();
-}
 
 std::string boardText(const StageFile& s) {
     std::string text;

@@ -10,20 +10,12 @@
 
 #include "core/StageCode.h"
 #include "core/StageDraft.h"
+#include "endless_support.h"
 #include "scratch_dir.h"
 #include "sim/Driver.h"
 
 namespace korvane::testing {
 namespace {
-
-std::string run(Driver& d, const std::string& script) {
-    std::istringstream lines(script);
-    std::ostringstream out;
-    std::string line, error;
-    while (std::getline(lines, line))
-        EXPECT_TRUE(d.execute(line, out, error)) << line << ": " << error;
-    return out.str();
-}
 
 // One state line's value.
 std::string field(Driver& d, const std::string& name) {
