@@ -105,9 +105,12 @@ TEST(Editor, MakesChecksSharesTriesSavesAndOpensAStage) {
     run(d, "click " + button(kCheck) + "\nwait 100\n");
     EXPECT_EQ(field(d, "editor.Message"), "Check: 1 strike, 0 slides");
 
+    // Share shows the code and the command that plays it, and copies the command.
+    EXPECT_EQ(field(d, "editor.Clipboard"), "");
     run(d, "click " + button(kShare));
     EXPECT_EQ(field(d, "editor.Message"), code);
     EXPECT_EQ(field(d, "editor.Message2"), "korvane --stage " + code);
+    EXPECT_EQ(field(d, "editor.Clipboard"), "korvane --stage " + code);
 
     // Saved: the file holds the stage made, byte for byte.
     run(d, "click " + button(kSave));
@@ -137,8 +140,9 @@ TEST(Editor, MakesChecksSharesTriesSavesAndOpensAStage) {
     EXPECT_EQ(field(d, "editor.Code"), code);
     EXPECT_EQ(field(d, "editor.Message"), "Opened stage-0001.stg (1 of 1, newest first)");
 
-    // Esc goes back to the stage menu.
+    // Esc goes back to the stage menu, where the editor's lines are gone.
     EXPECT_EQ(run(d, "key 27\nstate window title\n"), "window=title\ntitle=stage\n");
+    EXPECT_EQ(run(d, "state").find("editor."), std::string::npos);
 }
 
 TEST(Editor, TheSharedCodePlaysTheStageToItsEnd) {

@@ -96,6 +96,8 @@ enum PageState {
     kNameDialog = 8,  // ... with the endless game's name dialog up
     kMuted = 16,
     kSymbols = 32,
+    kStageMenu = 64,  // the title's stage menu is shown (Editor, Daily)
+    kEditor = 128,    // the stage editor is the visible window (Back)
 };
 
 int pageState() {
@@ -103,8 +105,11 @@ int pageState() {
     int state = 0;
     if (app.choices().mute) state |= kMuted;
     if (app.choices().symbols) state |= kSymbols;
+    const korvane::forms::Form* shown = app.visibleForm();
+    if (shown == &app.title() && app.title().menuState() == "stage") state |= kStageMenu;
+    if (korvane::Window* e = app.window("editor"); e && shown == &e->form()) state |= kEditor;
     korvane::FrmGame* g = app.game();
-    if (g && app.visibleForm() == g) {
+    if (g && shown == g) {
         state |= kGameShown;
         if (app.module().GameMode == 1) state |= kStageGame;
         if (g->Frame1->Visible()) state |= kExitDialog;
@@ -133,7 +138,7 @@ void openAtStage() {
 }
 
 // The page's controls, in the order of the bar.
-enum Control { kPause, kUndo, kHint, kBack, kSound, kSymbolsControl };
+enum Control { kPause, kUndo, kHint, kBack, kSound, kSymbolsControl, kEditorControl, kDaily };
 
 }  // namespace
 
@@ -147,6 +152,7 @@ EMSCRIPTEN_KEEPALIVE void korvane_control(int which) {
     game->platform.control([&] {
         korvane::FrmGame* g = app.game();
         const bool onGame = g && app.visibleForm() == g;
+        const int shown = pageState();
         switch (which) {
             case kPause:  // the right button on the board
                 if (onGame) {
@@ -160,8 +166,8 @@ EMSCRIPTEN_KEEPALIVE void korvane_control(int which) {
             case kHint:  // H
                 if (onGame && !g->focused()) app.keyPress('h');
                 break;
-            case kBack:  // Esc
-                if (onGame) app.keyPress(27);
+            case kBack:  // Esc, in the game and in the editor
+                if (onGame || (shown & kEditor)) app.keyPress(27);
                 break;
             case kSound:  // M, also while the name box has the focus
                 app.setMuted(!app.choices().mute);
@@ -170,6 +176,12 @@ EMSCRIPTEN_KEEPALIVE void korvane_control(int which) {
             case kSymbolsControl:  // S
                 app.setSymbols(!app.choices().symbols);
                 app.settle();
+                break;
+            case kEditorControl:  // E on the stage menu
+                if (shown & kStageMenu) app.keyPress('e');
+                break;
+            case kDaily:  // D on the stage menu
+                if (shown & kStageMenu) app.keyPress('d');
                 break;
             default:
                 break;

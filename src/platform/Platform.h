@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/StageFile.h"
+#include "core/StageFolder.h"
 #include "forms/Picture.h"
 #include "platform/UtcClock.h"
 
@@ -62,6 +64,28 @@ class Platform {
     virtual std::string readKept() { return {}; }
     // Keeps `text` for the next run, whole or not at all; a failure is silent.
     virtual void writeKept(const std::string& text) { (void)text; }
+
+    // The player's own stages, made in the editor. On the desktop they are files in the
+    // player's stage folder (core/StageFolder.h); an edge with no folder of its own (the
+    // browser) keeps them where it can, under names it makes the same way.
+    // Where they are kept, in the words the editor's messages use; empty: nowhere.
+    virtual std::string stagePlace() { return defaultStageFolder(); }
+    // Keeps `stage` under a new name, never over a kept one: that name (a path on the
+    // desktop), or empty with the reason in `error`.
+    virtual std::string saveStage(const StageFile& stage, std::string* error) {
+        return korvane::saveStage(defaultStageFolder(), stage, error);
+    }
+    // The names of the kept stages, the newest first.
+    virtual std::vector<std::string> savedStages() { return listStages(defaultStageFolder()); }
+    // Reads the kept stage `name` back: exactly one stage's bytes, or false with the reason.
+    virtual bool openSavedStage(const std::string& name, StageFile& out, std::string* error) {
+        return openStage(name, out, error);
+    }
+
+    // What plays the stage of `code` elsewhere, for Share: on the desktop the command line.
+    virtual std::string stageLink(const std::string& code) { return "korvane --stage " + code; }
+    // Puts `text` on the clipboard; where the edge has none or it is refused, nothing happens.
+    virtual void copyText(const std::string& text) { (void)text; }
 };
 
 }  // namespace korvane

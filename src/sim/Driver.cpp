@@ -337,8 +337,9 @@ std::string text(const T& value) {
 
 // Every line of `state`, in the order it prints them: the visible window, the module, and each
 // window's own lines (those it shows while none is loaded, if none is). After the program has
-// ended only the first window, which lives as long as the program, still has its own.
-std::vector<StateLine> stateLines(ProgramApp& app) {
+// ended only the first window, which lives as long as the program, still has its own. While the
+// editor is loaded the edge's clipboard follows its lines (what Share copied).
+std::vector<StateLine> stateLines(ProgramApp& app, const std::string& clipboard) {
     const forms::Form* vis = app.visibleForm();
     std::string visible = "none";
     const WindowList& kinds = app.windowKinds();
@@ -357,6 +358,7 @@ std::vector<StateLine> stateLines(ProgramApp& app) {
             all.insert(all.end(), kinds[i].unloaded.begin(), kinds[i].unloaded.end());
         }
     }
+    if (app.running() && app.window("editor")) all.push_back({"editor.Clipboard", clipboard});
     auto place = [](const StateLine& line) {
         const auto at = std::find(std::begin(kStateOrder), std::end(kStateOrder), line.name);
         return at - std::begin(kStateOrder);
@@ -431,13 +433,13 @@ bool Driver::execute(const std::string& raw, std::ostream& out, std::string& err
 }
 
 bool Driver::isStateField(const std::string& name) {
-    const std::vector<StateLine> lines = stateLines(*app_);
+    const std::vector<StateLine> lines = stateLines(*app_, platform_.clipboard());
     return std::any_of(lines.begin(), lines.end(),
                        [&](const StateLine& l) { return l.name == name; });
 }
 
 void Driver::printState(std::ostream& out, const std::vector<std::string>& only) {
-    for (const StateLine& line : stateLines(*app_)) {
+    for (const StateLine& line : stateLines(*app_, platform_.clipboard())) {
         if (!only.empty() && std::find(only.begin(), only.end(), line.name) == only.end()) continue;
         out << line.name << "=" << line.value << "\n";
     }

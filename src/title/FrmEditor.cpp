@@ -5,7 +5,6 @@
 #include "assets/Pictures.h"
 #include "core/Layout.h"
 #include "core/StageCode.h"
-#include "core/StageFolder.h"
 #include "core/Tiles.h"
 
 namespace korvane {
@@ -110,7 +109,7 @@ void FrmEditor::Form_KeyPress(int KeyAscii) {
 
 void FrmEditor::Button_Click(int index) {
     Module1& m = app_.module();
-    const std::string folder = defaultStageFolder();
+    const std::string place = app_.platform().stagePlace();
     std::string error;
     switch (index) {
         case StrikesUp:
@@ -138,27 +137,27 @@ void FrmEditor::Button_Click(int index) {
             tmrCheck->setEnabled(true);
             return;
         case Save: {
-            const std::string path = saveStage(folder, draft_.toFile(), &error);
+            const std::string path = app_.platform().saveStage(draft_.toFile(), &error);
             if (path.empty())
                 Say("Not saved: " + error);
             else
-                Say("Saved as " + path.substr(path.find_last_of('/') + 1), folder);
+                Say("Saved as " + path.substr(path.find_last_of('/') + 1), place);
             saved_.clear();
             return;
         }
         case Open: {
             if (saved_.empty() || opened_ >= saved_.size()) {
-                saved_ = listStages(folder);
+                saved_ = app_.platform().savedStages();
                 opened_ = 0;
             }
             if (saved_.empty()) {
-                Say("No saved stage in " + (folder.empty() ? std::string("(no home)") : folder));
+                Say("No saved stage in " + (place.empty() ? std::string("(no home)") : place));
                 return;
             }
             StageFile stage;
             const std::string& path = saved_[opened_++];
             const std::string name = path.substr(path.find_last_of('/') + 1);
-            if (!openStage(path, stage, &error)) {
+            if (!app_.platform().openSavedStage(path, stage, &error)) {
                 Say("Cannot open " + name + ": " + error);
                 return;
             }
@@ -170,9 +169,13 @@ void FrmEditor::Button_Click(int index) {
             Redraw();
             return;
         }
-        case Share:
-            Say(code(), "korvane --stage " + code());
+        case Share: {
+            // The link goes on the clipboard too; where that is refused it is still shown.
+            const std::string link = app_.platform().stageLink(code());
+            app_.platform().copyText(link);
+            Say(code(), link);
             return;
+        }
         default:
             return;
     }

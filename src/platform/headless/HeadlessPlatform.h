@@ -49,6 +49,10 @@ class HeadlessPlatform : public Platform {
     std::string readKept() override { return readKeepFile(keep_path_); }
     void writeKept(const std::string& text) override { writeKeepFile(keep_path_, text); }
 
+    // The clipboard is the text last put on it (empty until then).
+    void copyText(const std::string& text) override { clipboard_ = text; }
+    const std::string& clipboard() const { return clipboard_; }
+
     const std::map<int, Window>& windows() const { return windows_; }
     int presents() const { return presents_; }
     // Every rectangle handed over by present, in order; tests clear it to count afresh.
@@ -70,6 +74,7 @@ class HeadlessPlatform : public Platform {
     std::vector<std::string> commands_;
     std::vector<std::string> urls_;
     std::string date_;
+    std::string clipboard_;
 };
 
 }  // namespace korvane

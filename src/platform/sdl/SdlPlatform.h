@@ -50,6 +50,7 @@ class SdlPlatform : public Platform {
     void closeCue(const std::string& alias) override { sound_.closeCue(alias); }
 
     void openUrl(const std::string& url) override { browser_.open(url); }
+    void copyText(const std::string& text) override { windows_.copyText(text); }
 
     // The game's memory between runs lives in the file at `path` (none: empty, the default).
     void keepIn(std::string path) { keep_path_ = std::move(path); }

@@ -318,4 +318,9 @@ void SdlWindows::textInput(bool on) {
         SDL_StopTextInput();
 }
 
+void SdlWindows::copyText(const std::string& text) {
+    // A desktop without a clipboard refuses it; Share shows the text all the same.
+    SDL_SetClipboardText(text.c_str());
+}
+
 }  // namespace korvane

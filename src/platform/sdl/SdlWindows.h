@@ -43,6 +43,8 @@ class SdlWindows {
     void moveWindow(int id, int left, int top);
     void present(int id, const forms::Picture& image, const std::vector<forms::Rect>& changed);
     void textInput(bool on);
+    // Puts `text` on the desktop's clipboard.
+    void copyText(const std::string& text);
 
     // Sleeps until the next event or the next timer, whichever comes first, then hands the
     // program that event and every other pending one. Before each, the clock moves on and the

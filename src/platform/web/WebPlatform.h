@@ -46,6 +46,14 @@ class WebPlatform final : public Platform {
     // In the page's localStorage (WebKeep.cpp).
     std::string readKept() override;
     void writeKept(const std::string& text) override;
+    // The editor's stages in the page's localStorage, Share's link to this page and the
+    // clipboard (WebStages.cpp).
+    std::string stagePlace() override;
+    std::string saveStage(const StageFile& stage, std::string* error) override;
+    std::vector<std::string> savedStages() override;
+    bool openSavedStage(const std::string& name, StageFile& out, std::string* error) override;
+    std::string stageLink(const std::string& code) override;
+    void copyText(const std::string& text) override;
 
     // ---- from the page (korvane.js), each one event ----
     void pointer(int kind, int x, int y, int button);
