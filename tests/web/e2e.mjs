@@ -537,6 +537,169 @@ for (const [what, w, h, device] of devices) {
   await context.close();
 }
 
+// ---- the stage editor, by touch on an upright phone and by mouse on a desktop: opened with the
+// Editor control, a stage of three blocks, an orb and an elbow made, checked, shared, saved (the
+// bytes korvane-sim saves), found by Open after a reload, and its link played to its end; every
+// step compared with korvane-sim's shots of the same input lines ----
+{
+  const palette = (code) => [55 + 45 * (code % 2), 120 + 40 * Math.floor(code / 2)];
+  const button = (i) => [560, 119 + 36 * i];
+  const cell = (x, y) => [200 + 30 * x, 120 + 30 * y];
+  const GROUND = 0, RED = 1, ELBOW = 5, RED_ORB = 8, CHECK = 3, SAVE = 4, OPEN = 5, SHARE = 6;
+  // Steps: ['wait', page ms, korvane-sim ms], ['tap', x, y], ['drag', points], ['control', id,
+  // korvane-sim's line for it], ['shot', what, rectangle compared (all of it if none)].
+  const toEditor = [['wait', 1200, 1200], ['tap', 320, 240], ['tap', 335, 310],
+    ['control', 'c-editor', 'key 101'], ['shot', 'the Editor control opens the editor']];
+  // (by mouse the Daily control first: the stage of the day, and Back)
+  const daily = [['wait', 1200, 1200], ['tap', 320, 240], ['tap', 335, 310],
+    ['control', 'c-daily', 'key 100'], ['wait', 1500, 700], ['shot', 'the Daily control plays the stage of the day'],
+    ['control', 'c-back', 'key 27'], ['control', 'c-editor', 'key 101'], ['shot', 'the Editor control opens the editor']];
+  const make = (first) => [...first,
+    ['tap', ...palette(RED)], ['drag', [cell(3, 3), cell(4, 3), cell(5, 3)]], ['tap', ...cell(7, 7)],
+    ['tap', ...palette(RED_ORB)], ['tap', ...cell(4, 4)], ['tap', ...palette(ELBOW)], ['tap', ...cell(0, 4)],
+    ['tap', ...palette(GROUND)], ['tap', ...cell(7, 7)], ['tap', 200, 80],
+    ['shot', 'three blocks, an orb and an elbow, a bulb lit'],
+    ['tap', ...button(CHECK)], ['wait', 600, 100], ['shot', 'Check shows its strikes'],
+    // (the message's second line is the link, the page's own address)
+    ['tap', ...button(SHARE)], ['shot', 'Share shows the code', [0, 0, 640, 450]],
+    ['tap', ...button(SAVE)], ['shot', 'Save', [0, 0, 640, 450]],
+    ['control', 'c-back', 'key 27'], ['shot', 'Back: the stage menu']];
+  const reopen = [['wait', 1200, 1200], ['tap', 320, 240], ['tap', 335, 310],
+    ['control', 'c-editor', 'key 101'], ['tap', ...button(OPEN)], ['shot', 'a reload, then Open finds the saved stage']];
+  const play = [['wait', 1500, 700], ['shot', 'its link plays the stage'], ['tap', 200, 80],
+    ['wait', 6000, 5000], ['shot', 'the stage played to its end: the stage menu']];
+  // korvane-sim's lines for the same steps: a mouse moves to a point before it presses there.
+  const simLines = (steps, mouse) => {
+    let text = '', shots = 0;
+    const xy = ([x, y]) => `${x} ${y}`;
+    for (const [kind, a, b] of steps) {
+      if (kind === 'wait') text += `wait ${b}\n`;
+      else if (kind === 'tap') text += `${mouse ? `move ${a} ${b}\n` : ''}click ${a} ${b}\n`;
+      else if (kind === 'drag') text += `${mouse ? `move ${xy(a[0])}\n` : ''}down ${xy(a[0])}\n` +
+        a.slice(1).map((p) => `move ${xy(p)}\n`).join('') + `up ${xy(a[a.length - 1])}\n`;
+      else if (kind === 'control') text += `${b}\n`;
+      else if (kind === 'shot') text += `shot @DIR@/editor${shots++}.png\n`;
+    }
+    return text;
+  };
+  for (const [what, w, h, device] of [['by touch on an upright phone', ...devices[0].slice(1)],
+    ['by mouse on a desktop', ...devices[3].slice(1)]]) {
+    const touch = !!device.hasTouch;
+    // korvane-sim saves into a data folder of its own, and opens the stage again from there.
+    const data = fs.mkdtempSync(path.join(tmp, 'data-'));
+    const simRun = (steps, args = [], more = '') => {
+      const dir = fs.mkdtempSync(path.join(tmp, 'sim-'));
+      const out = execFileSync(sim, ['--app-dir', build, '--seed', '7', ...args], {
+        input: simLines(steps, !touch).replace(/@DIR@/g, dir) + more,
+        env: { ...process.env, XDG_DATA_HOME: data } }).toString();
+      return { dir, out };
+    };
+    const made = simRun(make(touch ? toEditor : daily));
+    const reopened = simRun(reopen, [], 'state editor.Code\n');
+    const code = (/editor\.Code=(\S+)/.exec(reopened.out) || [])[1];
+    const played = simRun(play, ['--stage', code]);
+    const simSaved = fs.readFileSync(path.join(data, 'korvane', 'stages', 'stage-0001.stg'));
+
+    const { context, page } = await open(w, h, touch ? () => {
+      // A browser that refuses the clipboard: Share shows the code and the link all the same.
+      if (navigator.clipboard) navigator.clipboard.writeText = () => Promise.reject(new Error('refused'));
+    } : null, `${base}?seed=7`, false, device);
+    if (!touch) await context.grantPermissions(['clipboard-read', 'clipboard-write']);
+    const run = async (pg, steps, dir) => {
+      const cdp = touch ? await context.newCDPSession(pg) : null;
+      const at = async ([x, y]) => {
+        const [l, t, c] = await pg.evaluate(() => {
+          const r = document.getElementById('screen').getBoundingClientRect();
+          return [r.left, r.top, r.width / 640];
+        });
+        return { x: l + (x + 0.5) * c, y: t + (y + 0.5) * c };
+      };
+      const tap = async (p) => { if (touch) await pg.touchscreen.tap(p.x, p.y); else await pg.mouse.click(p.x, p.y); };
+      let shots = 0;
+      for (const [kind, a, b] of steps) {
+        if (kind === 'wait') await wait(a);
+        else if (kind === 'tap') await tap(await at([a, b]));
+        else if (kind === 'drag') {
+          const points = [];
+          for (const q of a) points.push(await at(q));
+          if (touch) {
+            await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [points[0]] });
+            for (const p of points.slice(1))
+              await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [p] });
+            await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+          } else {
+            await pg.mouse.move(points[0].x, points[0].y);
+            await pg.mouse.down();
+            for (const p of points.slice(1)) await pg.mouse.move(p.x, p.y);
+            await pg.mouse.up();
+          }
+        } else if (kind === 'control') {
+          const r = await rectOf(pg, `#${a}`);
+          check(r !== null, `${what}: the ${a} control is there`);
+          if (r) await tap({ x: (r.l + r.r) / 2, y: (r.t + r.b) / 2 });
+          await wait(100);
+        } else if (kind === 'shot') {
+          await wait(100);
+          const want = png(dir, `editor${shots++}.png`);
+          if (b) {
+            const n = await differing(pg, want, b);
+            check(n <= 64, `${what}: ${a}: ${n} pixels differ from korvane-sim`);
+          } else {
+            await compare(pg, [want], `${what}: ${a}`);
+          }
+        }
+      }
+    };
+    await run(page, make(touch ? toEditor : daily), made.dir);
+    if (touch) {
+      // At 390x844 the editor is shown whole, not the board's view.
+      const view = await page.evaluate(() => window.korvaneView);
+      check(view.ox === 0 && view.oy === 0 && !view.strips, `${what}: the editor is shown whole`);
+    } else {
+      const copied = await page.evaluate(() => navigator.clipboard.readText()).catch((e) => `(${e.message})`);
+      check(copied === `${base}?s=${code}`, `${what}: Share copies ${JSON.stringify(copied)}, the link`);
+    }
+    const kept = await page.evaluate(() => localStorage.getItem('korvane.stages/stage-0001.stg'));
+    const bytes = Buffer.from(kept || '', 'base64');
+    check(bytes.equals(simSaved), `${what}: the saved stage is the ${bytes.length} bytes korvane-sim saves`);
+    await page.reload();
+    await page.waitForFunction(() => window.korvaneSheetsAt !== undefined, null, { timeout: 20000 });
+    await run(page, reopen, reopened.dir);
+    await fits(page, `${what}, the editor`);
+    // The link in a new page (with the seed the driver plays with): the stage at once, to its end.
+    const linked = await context.newPage();
+    await linked.goto(`${base}?s=${code}&seed=7`);
+    await linked.waitForFunction(() => window.korvaneSheetsAt !== undefined, null, { timeout: 20000 });
+    await run(linked, play, played.dir);
+    await context.close();
+  }
+
+  // Where the browser's storage is full, Save says so and the editor goes on.
+  const { dir } = simulate(simLines([...toEditor, ['tap', ...button(SAVE)], ['shot', 'Save'],
+    ['control', 'c-back', 'key 27'], ['shot', 'Back']], true), 7);
+  const { context, page } = await open(800, 600, () => {
+    const setItem = Storage.prototype.setItem;
+    Storage.prototype.setItem = function (key, value) {
+      if (String(key).startsWith('korvane.stages/')) throw new DOMException('full', 'QuotaExceededError');
+      return setItem.call(this, key, value);
+    };
+  });
+  await wait(1200);
+  for (const [x, y] of [[320, 240], [335, 310]]) await click(page, x, y);
+  await page.click('#c-editor');
+  await click(page, ...button(SAVE));
+  await wait(100);
+  const board = await differing(page, png(dir, 'editor1.png'), [0, 0, 640, 426]);
+  const line = await differing(page, png(dir, 'editor1.png'), [0, 426, 640, 24]);
+  const stages = await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('korvane.stages/')).length);
+  check(board <= 64 && line > 100 && stages === 0,
+    `storage full: Save keeps nothing (${stages} stages kept) and says so (its line ${line} pixels from "Saved as")`);
+  await page.click('#c-back');
+  await wait(100);
+  await compare(page, [png(dir, 'editor2.png')], 'storage full: Back to the stage menu');
+  await context.close();
+}
+
 // ---- it remembers: the stage reached across a reload; a kept value that is not the game's is
 // nothing kept; ?stage=N opens the stage menu at stage N ----
 {

@@ -26,11 +26,12 @@ struct Size {
     bool itemsOnly;  // only what the items can show (kItemCharacters)
 };
 // The bold of the menu's and the dialogs' items (32, 24 and 19), which the pointer over an item
-// turns bold, needs only the characters their captions use.
+// turns bold, needs only the characters their captions use; so does the stage editor's plain 16
+// (its buttons and messages, ASCII throughout).
 constexpr Size kSizes[] = {{32, false, false}, {24, false, false}, {64, true, false},
                            {21, true, false},  {16, true, false},  {12, false, false},
                            {15, false, false}, {19, false, false}, {32, true, true},
-                           {24, true, true},   {19, true, true}};
+                           {24, true, true},   {19, true, true},   {16, false, true}};
 // Printable ASCII and the stage menu's arrows.
 bool itemCharacter(char32_t c) {
     return (c >= 0x20 && c < 0x7F) || c == U'\u226A' || c == U'\u226B';
