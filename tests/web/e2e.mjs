@@ -557,8 +557,8 @@ for (const [what, w, h, device] of devices) {
   const make = (first) => [...first,
     ['tap', ...palette(RED)], ['drag', [cell(3, 3), cell(4, 3), cell(5, 3)]], ['tap', ...cell(7, 7)],
     ['tap', ...palette(RED_ORB)], ['tap', ...cell(4, 4)], ['tap', ...palette(ELBOW)], ['tap', ...cell(0, 4)],
-    ['tap', ...palette(GROUND)], ['tap', ...cell(7, 7)], ['tap', 200, 80],
-    ['shot', 'three blocks, an orb and an elbow, a bulb lit'],
+    ['tap', ...palette(GROUND)], ['tap', ...cell(7, 7)], ['tap', 320, 80], ['shot', 'a tap on a bulb lights it'],
+    ['tap', 200, 80], ['shot', 'three blocks, an orb and an elbow, the first bulb lit'],
     ['tap', ...button(CHECK)], ['wait', 600, 100], ['shot', 'Check shows its strikes'],
     // (the message's second line is the link, the page's own address)
     ['tap', ...button(SHARE)], ['shot', 'Share shows the code', [0, 0, 640, 450]],
