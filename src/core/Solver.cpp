@@ -259,7 +259,7 @@ class Search {
             stopAsked()) {
             return giveUp();
         }
-        // Back where the search paused: from here on it searches afresh.
+        // Back at the position where the search paused: from here on it searches afresh.
         if (resuming_ && depth_ >= resume_.size()) resuming_ = false;
         if (table_.refuted(h, strikes, slides)) return false;
         if (!bound_.clears(p, strikes)) return false;

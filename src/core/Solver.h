@@ -114,9 +114,11 @@ Result solve(const Position& start, const Options& options);
 // editor's check, between two ticks of its window). Each `run` searches on until the answer is
 // known or its share of work is used, and the next goes on where it stood: it goes straight
 // back down the moves that led to the position it paused at, passing over the moves tried
-// before them at each level (searched to the end), and searches on from there. The positions
-// refuted stay in the table. The limits of `options` hold for all the runs together, and the
-// answer is the one `solve` gives.
+// before them at each level (searched to the end), and searches on from there. No pause comes
+// on the way back down, so a run gets at least as far as the one before, and further unless
+// it pauses again in the relaxed bound's question at that position, whose walks count towards
+// the bound's own limit (SolverBound.h). The positions refuted stay in the table. The limits
+// of `options` hold for all the runs together, and the answer is the one `solve` gives.
 class Session {
   public:
     // A run goes past its share by at most the work between two looks at it, 64 positions or

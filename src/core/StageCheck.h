@@ -20,7 +20,7 @@ namespace korvane::editor {
 // 10 ms of a desktop machine of today, so the editor runs a slice every kSliceMillis.
 struct SliceShare {
     long long nodes = 4'000;
-    long long steps = 200'000;
+    long long steps = 50'000;
 };
 
 class StageCheck {
