@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
 
+#include "core/StageCheck.h"
 #include "core/StageCode.h"
 #include "core/StageDraft.h"
 #include "endless_support.h"
@@ -156,6 +158,53 @@ TEST(Editor, TheSharedCodePlaysTheStageToItsEnd) {
     EXPECT_EQ(run(d, "wait 700\nstate window StrikesLeft\n"), "window=game\nStrikesLeft=1\n");
     EXPECT_EQ(run(d, "click 200 80\nwait 5000\nstate window title\n"),
               "window=title\ntitle=stage\n");
+}
+
+#ifndef KORVANE_SOURCE_DIR
+#error "KORVANE_SOURCE_DIR must name the repository root"
+#endif
+
+// Check on boards whose search takes many slices: the answer comes, and while it is being
+// looked for the window takes keys between the slices.
+TEST(Editor, ChecksAHardBoardBetweenKeys) {
+    testsupport::ScratchDir dir;
+    DataHome home(dir.path() + "/data");
+    const std::string folder = dir.path() + "/data/korvane/stages";
+    std::filesystem::create_directories(folder);
+    // A shipped stage's board as the player's own saved stage, with `strikes` strikes, opened.
+    auto open = [&](Driver& d, int stage, int strikes) {
+        editor::StageDraft s = editor::StageDraft::fromFile(StageFile::read(
+            std::string(KORVANE_SOURCE_DIR) + "/stage/" + std::to_string(stage) + ".stg"));
+        s.setStrikes(strikes);
+        const std::vector<uint8_t> bytes = s.toFile().toBytes();
+        std::ofstream(folder + "/stage-0001.stg", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        run(d, "click " + button(kOpen));
+        EXPECT_EQ(field(d, "editor.Code"), stagecode::encode(s.toFile()));
+    };
+    Driver d(AppOptions{dir.path(), 1});
+    run(d, "click 320 240\nclick 335 310\nkey 69\n");
+
+    // Stage 24's board: some fifteen thousand positions, a few slices.
+    open(d, 24, 3);
+    run(d, "click " + button(kCheck) + "\nwait 200\n");
+    EXPECT_EQ(field(d, "editor.Message"), "Check: 3 strikes, 3 slides");
+
+    // Stage 26's with two strikes: the search would run for many seconds. After five slices
+    // it is still at it, and Esc stops it there.
+    open(d, 26, 2);
+    run(d, "click " + button(kCheck) + "\nwait " +
+               std::to_string(5 * editor::StageCheck::kSliceMillis) + "\n");
+    EXPECT_EQ(field(d, "editor.Message").rfind("checking: ", 0), 0u);
+    run(d, "key 27\n");
+    EXPECT_EQ(field(d, "editor.Message"), "Check: check stopped");
+    EXPECT_EQ(field(d, "window"), "editor");
+    // Left alone, it gives up after its two seconds.
+    run(d, "click " + button(kCheck) + "\nwait 1900\n");
+    EXPECT_EQ(field(d, "editor.Message").rfind("checking: ", 0), 0u);
+    run(d, "wait 200\n");
+    EXPECT_EQ(field(d, "editor.Message"), "Check: gave up after 2 s");
 }
 
 TEST(Editor, SavesNothingWhereItCannotAndSaysSo) {

@@ -198,6 +198,37 @@ TEST(SlideBound, CutsOnlyWhatHasNoSolution) {
     EXPECT_GT(unsolved, 100);
 }
 
+// A search run in slices of a few dozen positions, paused and taken up again hundreds of times,
+// is the search in one go: the same answer with the same moves, in every way of searching.
+TEST(Session, PausedAndTakenUpAgainIsTheSameSearch) {
+    uint64_t seed = 41;
+    int runs = 0;
+    for (int board = 0; board < 20; ++board) {
+        const Position p = crowdedBoard(seed);
+        for (int way = 0; way < 3; ++way) {
+            SCOPED_TRACE("board " + std::to_string(board) + ", way " + std::to_string(way));
+            solver::Options o;
+            o.maxStrikes = 3;
+            o.slides = 3;
+            o.fewestSlides = way == 1;
+            o.deepen = way == 2;
+            const solver::Result whole = solver::solve(p, o);
+            solver::Session session(p, o);
+            int slices = 1;
+            while (!session.run(1, 1))
+                ++slices;
+            const solver::Result& sliced = session.result();
+            EXPECT_EQ(sliced.outcome, whole.outcome);
+            EXPECT_EQ(sliced.strikes, whole.strikes);
+            EXPECT_EQ(sliced.provenSlides, whole.provenSlides);
+            EXPECT_EQ(sliced.moves, whole.moves);
+            runs += slices;
+        }
+    }
+    std::cerr << runs << " runs\n";
+    EXPECT_GT(runs, 1000);
+}
+
 // Searching one allowance of slides after another gives the plain search's fewest strikes
 // wherever both run to the end, with moves that clear the board and use no more slides than
 // the plain search's; where more strikes are needed than the relaxed bound says, the deeper

@@ -239,7 +239,20 @@ TEST(StageFolder, OpensOnlyAWholeStageFileAndSavesNowhereItCannot) {
 namespace korvane {
 namespace {
 
+using editor::SliceShare;
 using editor::StageCheck;
+
+#ifndef KORVANE_SOURCE_DIR
+#error "KORVANE_SOURCE_DIR must name the repository root"
+#endif
+
+// A shipped stage's board and lit bulb with `strikes` strikes.
+StageFile shipped(int n, int strikes) {
+    StageDraft d = StageDraft::fromFile(
+        StageFile::read(std::string(KORVANE_SOURCE_DIR) + "/stage/" + std::to_string(n) + ".stg"));
+    d.setStrikes(strikes);
+    return d.toFile();
+}
 
 // Runs a check to its end, one slice at a time, and counts the slices.
 int runCheck(StageCheck& c) {
@@ -249,13 +262,12 @@ int runCheck(StageCheck& c) {
     return slices;
 }
 
-TEST(StageCheck, FindsTheFewestSlidesOneAllowanceASlice) {
+TEST(StageCheck, FindsTheFewestSlides) {
     const auto still = [] { return int64_t{0}; };
     struct Case {
         const char* what;
         StageDraft draft;
         const char* message;
-        int slices;
     };
     StageDraft onLine;  // the orb on the lit bulb's row, a block above and below it
     onLine.place(4, 3, board::kRed);
@@ -270,37 +282,91 @@ TEST(StageCheck, FindsTheFewestSlidesOneAllowanceASlice) {
     noOrb.place(1, 1, board::kGreen);
     StageDraft tooFew = sample();  // the blocks on the bolt's row need two strikes
     tooFew.setStrikes(1);
-    for (const Case& c : {Case{"on its line", onLine, "1 strike, 0 slides", 1},
-                          Case{"off its line", offLine, "1 strike, 2 slides", 3},
-                          Case{"no orb", noOrb, "no solution within 6 slides", 1},
-                          Case{"too few strikes", tooFew, "no solution within 6 slides", 7}}) {
+    for (const Case& c : {Case{"on its line", onLine, "1 strike, 0 slides"},
+                          Case{"off its line", offLine, "1 strike, 2 slides"},
+                          Case{"no orb", noOrb, "no solution within 6 slides"},
+                          Case{"too few strikes", tooFew, "no solution within 6 slides"}}) {
         StageCheck check(c.draft.toFile(), still);
         EXPECT_TRUE(check.running());
-        const int slices = runCheck(check);
+        // Small boards take one slice.
+        EXPECT_EQ(runCheck(check), 1) << c.what;
         EXPECT_EQ(check.message(), c.message) << c.what;
-        EXPECT_EQ(slices, c.slices) << c.what;
         EXPECT_FALSE(check.step()) << c.what;
     }
 }
 
+// Boards whose search takes many slices of a small share: every slice keeps to its share, and
+// the answer is the solver's in one go.
+TEST(StageCheck, SlicesAHardSearchShortWithTheSolversAnswer) {
+    const SliceShare share{1'000, 20'000};
+    const auto still = [] { return int64_t{0}; };
+    struct Case {
+        int stage, strikes;
+        const char* message;
+    };
+    for (const Case& c : {Case{22, 7, "2 strikes, 4 slides"}, Case{24, 3, "3 strikes, 3 slides"},
+                          Case{28, 7, "3 strikes, 4 slides"}}) {
+        const StageFile f = shipped(c.stage, c.strikes);
+        StageCheck check(f, still, share);
+        int slices = 0;
+        long long nodes = 0, steps = 0;
+        for (bool more = true; more; ++slices) {
+            more = check.step();
+            EXPECT_LE(check.nodes() - nodes, share.nodes + solver::Session::kOverNodes)
+                << c.stage << " slice " << slices;
+            EXPECT_LE(check.steps() - steps, share.steps + solver::Session::kOverSteps)
+                << c.stage << " slice " << slices;
+            nodes = check.nodes();
+            steps = check.steps();
+        }
+        EXPECT_GT(slices, 10) << c.stage;
+        EXPECT_EQ(check.message(), c.message) << c.stage;
+
+        solver::Options o;
+        o.maxStrikes = c.strikes;
+        o.slides = StageCheck::kMaxSlides;
+        o.fewestSlides = true;
+        const solver::Result r = solver::solve(solver::Position::of(f), o);
+        ASSERT_EQ(r.outcome, solver::Outcome::Solved) << c.stage;
+        EXPECT_EQ(check.strikes(), r.strikes) << c.stage;
+        const auto slides =
+            std::count_if(r.moves.begin(), r.moves.end(),
+                          [](const solver::Move& m) { return m.kind == solver::Move::Slide; });
+        EXPECT_EQ(check.slides(), slides) << c.stage;
+    }
+}
+
 TEST(StageCheck, StopsWhenToldOrWhenItsTimeIsUp) {
-    StageDraft d = sample();
-    d.light(board::kTop, 0);  // nothing on the bolt's line: slides are searched one by one
-    StageCheck cancelled(d.toFile(), [] { return int64_t{0}; });
+    // Stage 26 with two strikes: with six slides the search runs far past two seconds.
+    const StageFile hard = shipped(26, 2);
+    const SliceShare share{1'000, 20'000};
+    StageCheck cancelled(
+        hard, [] { return int64_t{0}; }, share);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(cancelled.step());
+    EXPECT_EQ(cancelled.message().rfind("checking: ", 0), 0u) << cancelled.message();
+    const long long nodes = cancelled.nodes();
     cancelled.cancel();
     EXPECT_FALSE(cancelled.step());
+    EXPECT_EQ(cancelled.nodes(), nodes);
     EXPECT_EQ(cancelled.message(), "check stopped");
 
-    // The time is looked at between slices too: a slice that ends past the two seconds is the
-    // last.
+    // A clock that moves on a slice's time each time it is read: the time is looked at
+    // between slices, and the slice that finds it up is the last.
     int64_t now = 0;
-    StageCheck late(d.toFile(), [&now] { return now; });
-    EXPECT_TRUE(late.step());
-    EXPECT_EQ(late.message(), "checking: 1 slide");
-    now = StageCheck::kMillis;
-    EXPECT_FALSE(late.step());
+    int reads = 0;
+    StageCheck late(
+        hard,
+        [&] {
+            ++reads;
+            return now += StageCheck::kSliceMillis;
+        },
+        share);
+    const int slices = runCheck(late);
     EXPECT_EQ(late.state(), StageCheck::State::GaveUp);
     EXPECT_EQ(late.message(), "gave up after 2 s");
+    EXPECT_EQ(slices, reads - 1);  // read once at the start and once a slice
+    EXPECT_EQ(slices, StageCheck::kMillis / StageCheck::kSliceMillis);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 
 #include "core/SolverBound.h"
@@ -210,16 +211,31 @@ class Search {
     Search(const Position& start, const Options& o)
         : opt_(o),
           table_(std::clamp(o.tableBits, 10, 28)),
-          // The bound's walks ask the same stop, and its answer holds for the whole search.
-          bound_(start, o.limits.stop ? std::function<bool()>([this] { return stopNow(); })
-                                      : std::function<bool()>()),
-          slides_(start),
+          // The bound's walks ask the same stop (and the pause).
+          bound_(start, [this] { return stopNow(); }),
+          slides_(start, o.memoBits),
           nodeLimit_(o.limits.nodes),
           stepLimit_(o.limits.steps) {}
 
     bool ok() const { return table_.ok(); }
     Bound& bound() { return bound_; }
+    // Whether the search ended short: its limits, the caller's stop or a pause.
     bool gaveUp() const { return gaveUp_; }
+    // Whether it was a pause: the search may go on.
+    bool paused() const { return paused_ && !stopped_; }
+    // Sets the pause at `nodes` more positions or `steps` more steps of the two bounds' walks
+    // (negative: none) and lets a paused search go on: the next run from the same start, with
+    // the same strikes and slides, goes straight back down to the position it paused at,
+    // passing over the moves it had tried before it (they were searched to the end), and
+    // searches on from there.
+    void resume(long long nodes, long long steps) {
+        resuming_ = paused_ && !resume_.empty();
+        if (!resuming_) resume_.clear();
+        gaveUp_ = paused_ = false;
+        pauseNodes_ = nodes < 0 ? kNone : nodes_ + nodes;
+        pauseSteps_ = steps < 0 ? kNone : allSteps() + steps;
+    }
+    long long allSteps() const { return slides_.steps() + bound_.steps(); }
     long long nodes() const { return nodes_; }
     long long steps() const { return slides_.steps(); }
     size_t tableBytes() const { return table_.bytes(); }
@@ -239,12 +255,16 @@ class Search {
     bool run(const Position& p, Hash h, int strikes, int slides, Slid last) {
         if (p.empty()) return true;
         if (strikes == 0) return false;
-        if (++nodes_ > nodeLimit_ || slides_.steps() > stepLimit_ || stopped_ || stopAsked()) {
-            gaveUp_ = true;
-            return false;
+        if (++nodes_ > nodeLimit_ || slides_.steps() > stepLimit_ || stopped_ || paused_ ||
+            stopAsked()) {
+            return giveUp();
         }
+        // Back at the position where the search paused: from here on it searches afresh.
+        if (resuming_ && depth_ >= resume_.size()) resuming_ = false;
         if (table_.refuted(h, strikes, slides)) return false;
         if (!bound_.clears(p, strikes)) return false;
+        // Stopped (or paused) in the bound's walks: nothing is known here yet.
+        if (bound_.interrupted()) return giveUp();
         if (opt_.slideBound && !slides_.fits(p, strikes, slides)) return false;
         if (tryStrikes(p, strikes, slides, last)) return true;
         if (slides > 0 && trySlides(p, h, strikes, slides, last)) return true;
@@ -253,6 +273,21 @@ class Search {
     }
 
   private:
+    // Ends the search here; on the first pause, notes the way down to this position, the move
+    // tried at each level, for the run that goes on.
+    bool giveUp() {
+        if (paused_ && !stopped_ && !gaveUp_) resume_.assign(at_.begin(), at_.begin() + depth_);
+        gaveUp_ = true;
+        return false;
+    }
+
+    // The move to go back to at this level while going back down after a pause, in the order
+    // the moves are tried: the strike with the k-th choice of orb colours is k, the slide of
+    // the tile at `from` to its i-th cell in reach is kSlide + (pass * 81 + from) * 81 + i. -1
+    // when not going back.
+    int resumeAt() const { return resuming_ ? resume_[depth_] : -1; }
+    static constexpr int kSlide = 1 << 20;
+
     // The caller's own limit, asked every 64 positions or every 4096 steps of the slide bound's
     // walks, whichever comes first: on a crowded board a position can cost a millisecond.
     bool stopAsked() {
@@ -262,10 +297,14 @@ class Search {
         return stopNow();
     }
 
-    // Asks the caller's stop until it says yes once; from then on the search is stopped.
+    // Asks the caller's stop until it says yes once; from then on the search is stopped. A
+    // pause holds until the search is resumed; none comes on the way back down to the last
+    // one, so every run gets further than the one before.
     bool stopNow() {
         if (!stopped_ && opt_.limits.stop && opt_.limits.stop()) stopped_ = true;
-        return stopped_;
+        if (!paused_ && !resuming_ && (nodes_ >= pauseNodes_ || allSteps() >= pauseSteps_))
+            paused_ = true;
+        return stopped_ || paused_;
     }
 
     // A slide just before a strike that the strike leaves alone could as well follow it; the
@@ -282,10 +321,12 @@ class Search {
     }
 
     bool tryStrikes(const Position& p, int strikes, int slides, Slid last) {
+        const int back = resumeAt();
+        if (back >= kSlide) return false;  // every strike was tried before the pause
         std::vector<int> orbs;
         const Position plain = strike(p, &orbs);
         if (!opt_.recolour || orbs.empty())
-            return !commutes(p, plain, last) && strikeWith(p, plain, {}, strikes, slides);
+            return !commutes(p, plain, last) && strikeWith(p, plain, {}, strikes, slides, 0);
         // Every combination of the colours worth trying, the first orb's changing fastest.
         const size_t n = orbs.size();
         std::vector<std::array<int, 3>> choices(n);
@@ -293,7 +334,15 @@ class Search {
         for (size_t i = 0; i < n; ++i)
             count[i] = orbChoices(p, orbs[i], choices[i]);
         std::vector<Hash> seen;
-        for (;;) {
+        for (int k = 0;; ++k) {
+            // The choices tried before the pause were searched to the end.
+            if (k < back) {
+                size_t i = 0;
+                while (i < n && ++pick[i] == count[i])
+                    pick[i++] = 0;
+                if (i == n) return false;
+                continue;
+            }
             Position q = p;
             std::vector<Move> recolours;
             for (size_t i = 0; i < n; ++i) {
@@ -307,7 +356,8 @@ class Search {
             const Hash h = hashOf(after);
             if (std::find(seen.begin(), seen.end(), h) == seen.end()) {
                 seen.push_back(h);
-                if (!commutes(q, after, last) && strikeWith(p, after, recolours, strikes, slides))
+                if (!commutes(q, after, last) &&
+                    strikeWith(p, after, recolours, strikes, slides, k))
                     return true;
                 if (gaveUp_) return false;
             }
@@ -319,31 +369,46 @@ class Search {
     }
 
     bool strikeWith(const Position& p, const Position& after, const std::vector<Move>& recolours,
-                    int strikes, int slides) {
+                    int strikes, int slides, int move) {
         const size_t mark = plan_.size();
         plan_.insert(plan_.end(), recolours.begin(), recolours.end());
         plan_.push_back(Move::strike(p.bulb()));
-        if (run(after, hashOf(after), strikes - 1, slides, Slid{})) return true;
+        if (down(move, after, hashOf(after), strikes - 1, slides, Slid{})) return true;
         plan_.resize(mark);
         return false;
     }
 
+    // The search one move further down, the move being the `move`-th tried here.
+    bool down(int move, const Position& p, Hash h, int strikes, int slides, Slid last) {
+        if (depth_ == at_.size()) at_.push_back(0);
+        at_[depth_++] = move;
+        const bool found = run(p, h, strikes, slides, last);
+        --depth_;
+        resuming_ = false;
+        return found;
+    }
+
     // Elbows first, as they change the bolt's way, then colour blocks.
     bool trySlides(const Position& p, Hash h, int strikes, int slides, Slid last) {
+        const int back = resumeAt() - kSlide;
         for (int pass = 0; pass < (opt_.elbowsOnly ? 1 : 2); ++pass)
             for (int from = 0; from < 81; ++from) {
+                const int tile = pass * 81 + from;
+                if (tile < back / 81) continue;  // slid to the end before the pause
                 const int kind = p.cells[static_cast<size_t>(from)];
                 if (!(pass == 0 ? isElbow(kind) : isColour(kind)) || from == last.to) continue;
-                if (slideFrom(p, h, from, strikes, slides)) return true;
+                if (slideFrom(p, h, from, strikes, slides, tile, tile == back / 81 ? back % 81 : 1))
+                    return true;
                 if (gaveUp_) return false;
             }
         return false;
     }
 
-    bool slideFrom(const Position& p, Hash h, int from, int strikes, int slides) {
+    bool slideFrom(const Position& p, Hash h, int from, int strikes, int slides, int tile,
+                   int first) {
         const int kind = p.cells[static_cast<size_t>(from)];
         const stagegame::SlideTree reach = stagegame::slideTree(p.cells, from);
-        for (int i = 1; i < reach.count; ++i) {
+        for (int i = std::max(first, 1); i < reach.count; ++i) {
             const int to = reach.order[static_cast<size_t>(i)];
             if (isColour(kind) && !opt_.anyTarget && !besideOrb(p, to % 9, to / 9)) continue;
             Position q = p;
@@ -352,7 +417,8 @@ class Search {
             g.flip(static_cast<size_t>(from), kind);
             g.flip(static_cast<size_t>(to), kind);
             plan_.push_back(Move::slide(from, to));
-            if (run(q, g, strikes, slides - 1, Slid{from, to})) return true;
+            if (down(kSlide + tile * 81 + i, q, g, strikes, slides - 1, Slid{from, to}))
+                return true;
             plan_.pop_back();
             if (gaveUp_) return false;
         }
@@ -366,7 +432,14 @@ class Search {
     std::vector<Move> plan_;
     long long nodeLimit_, stepLimit_;
     long long nodes_ = 0, nextAskNodes_ = 64, nextAskSteps_ = 4096;
-    bool gaveUp_ = false, stopped_ = false;
+    static constexpr long long kNone = std::numeric_limits<long long>::max();
+    long long pauseNodes_ = kNone, pauseSteps_ = kNone;
+    bool gaveUp_ = false, stopped_ = false, paused_ = false;
+    // The way down: the move tried at each level above the position being searched; at a
+    // pause, the way to the position it paused at, and whether the search is going back there.
+    std::vector<int> at_, resume_;
+    size_t depth_ = 0;
+    bool resuming_ = false;
 };
 
 // The ways of the slides of a plan, found by playing it from the start on the model.
@@ -375,39 +448,6 @@ void addPaths(const Position& start, std::vector<Move>& plan) {
     for (Move& m : plan) {
         if (m.kind == Move::Slide) m.path = stagegame::slideTree(p.cells, m.from).pathTo(m.to);
         p = stagegame::apply(p, m);
-    }
-}
-
-// The fewest strikes within options.slides, one allowance of slides after another from none:
-// with each further slide only fewer strikes than the best found are searched for, so a
-// solution found with fewer slides is kept when a larger allowance runs out of the limits.
-// The table carries what each allowance refuted to the next.
-void deepen(Search& search, const Position& start, int from, const Options& options, Result& r) {
-    int best = 0;
-    for (int slides = 0; from > 0 && slides <= options.slides; ++slides) {
-        for (int n = std::max(from, 1); n <= (best ? best - 1 : options.maxStrikes); ++n) {
-            if (search.runFrom(start, n, slides)) {
-                best = n;
-                r.moves = search.plan();
-                search.allowMore(options.limits.nodesAfterFound, options.limits.stepsAfterFound);
-                break;
-            }
-            if (search.gaveUp()) {
-                r.outcome = best ? Outcome::Found : Outcome::GaveUp;
-                r.strikes = best;
-                if (best) addPaths(start, r.moves);
-                return;
-            }
-        }
-        r.provenSlides = slides;
-        // No solution has fewer strikes than the relaxed problem, with any slides.
-        if (best == from) break;
-    }
-    r.provenSlides = options.slides;
-    if (best) {
-        r.outcome = Outcome::Solved;
-        r.strikes = best;
-        addPaths(start, r.moves);
     }
 }
 
@@ -459,46 +499,150 @@ bool hopeless(const Position& p, bool recolour) {
 }
 
 Result solve(const Position& start, const Options& options) {
+    Session session(start, options);
+    session.run();
+    return session.result();
+}
+
+struct Session::Impl {
+    Impl(const Position& s, const Options& o) : start(s), options(o) {}
+
+    bool runStart();
+    bool runPlain();
+    bool runDeepening();
+
+    const Position start;
+    const Options options;  // the search keeps a reference
+    std::unique_ptr<Search> search;
     Result r;
-    r.outcome = Outcome::NoSolution;
-    r.provenSlides = options.slides;
+    enum class Phase { Start, Search, Done } phase = Phase::Start;
+    // Where the search stands: the lower bound of the strikes, the allowance of slides and the
+    // strikes being searched, the fewest found so far (when deepening).
+    int from = 0, slides = 0, n = 0, best = 0;
+};
+
+Session::Session(const Position& start, const Options& options)
+    : impl_(std::make_unique<Impl>(start, options)) {
+    Impl& s = *impl_;
+    s.r.outcome = Outcome::NoSolution;
+    s.r.provenSlides = options.slides;
+    s.phase = Impl::Phase::Done;
     if (start.empty()) {
-        r.outcome = Outcome::Solved;
-        return r;
+        s.r.outcome = Outcome::Solved;
+        return;
     }
-    if (hopeless(start, options.recolour)) return r;
-    Search search(start, options);
-    if (!search.ok()) return Result{};
-    r.tableBytes = search.tableBytes();
-    r.provenSlides = -1;
-    // No solution needs fewer strikes than the relaxed problem.
-    const int from = search.bound().lowest(options.maxStrikes);
-    if (options.deepen && !options.fewestSlides) {
-        deepen(search, start, from, options, r);
-    } else {
-        // One search for every number of slides: what it refutes with fewer slides stays
-        // refuted.
-        for (int slides = options.fewestSlides ? 0 : options.slides;
-             from > 0 && slides <= options.slides && r.outcome == Outcome::NoSolution; ++slides)
-            for (int n = std::max(from, 1); n <= options.maxStrikes; ++n) {
-                if (search.run(start, hashOf(start), n, slides, Slid{})) {
-                    r.outcome = Outcome::Solved;
-                    r.strikes = n;
-                    r.provenSlides = slides;
-                    r.moves = search.plan();
-                    addPaths(start, r.moves);
-                    break;
-                }
-                if (search.gaveUp()) {
-                    r.outcome = Outcome::GaveUp;
-                    break;
-                }
+    if (hopeless(start, options.recolour)) return;
+    s.search = std::make_unique<Search>(start, s.options);
+    if (!s.search->ok()) {
+        s.r = Result{};
+        return;
+    }
+    s.r.tableBytes = s.search->tableBytes();
+    s.r.provenSlides = -1;
+    s.phase = Impl::Phase::Start;
+}
+
+Session::~Session() = default;
+
+bool Session::run(long long nodes, long long steps) {
+    Impl& s = *impl_;
+    if (s.phase == Impl::Phase::Done) return true;
+    s.search->resume(nodes, steps);
+    if (!s.runStart()) return false;
+    const bool over = s.options.deepen && !s.options.fewestSlides ? s.runDeepening() : s.runPlain();
+    if (!over) return false;
+    s.r.nodes = s.search->nodes();
+    s.r.steps = s.search->steps();
+    s.phase = Impl::Phase::Done;
+    return true;
+}
+
+// No solution needs fewer strikes than the relaxed problem; a pause in working that out asks
+// it again next time (the bound remembers what it had learnt).
+bool Session::Impl::runStart() {
+    if (phase != Phase::Start) return true;
+    from = search->bound().lowest(options.maxStrikes);
+    if (search->paused()) return false;
+    phase = Phase::Search;
+    slides = options.fewestSlides || options.deepen ? 0 : options.slides;
+    n = std::max(from, 1);
+    return true;
+}
+
+// One search for every number of slides: what it refutes with fewer slides stays refuted.
+bool Session::Impl::runPlain() {
+    for (; from > 0 && slides <= options.slides; ++slides, n = std::max(from, 1))
+        for (; n <= options.maxStrikes; ++n) {
+            if (search->runFrom(start, n, slides)) {
+                r.outcome = Outcome::Solved;
+                r.strikes = n;
+                r.provenSlides = slides;
+                r.moves = search->plan();
+                addPaths(start, r.moves);
+                return true;
             }
-        if (r.outcome == Outcome::NoSolution) r.provenSlides = options.slides;
+            if (search->paused()) return false;
+            if (search->gaveUp()) {
+                r.outcome = Outcome::GaveUp;
+                return true;
+            }
+        }
+    r.provenSlides = options.slides;
+    return true;
+}
+
+// The fewest strikes within options.slides, one allowance of slides after another from none:
+// with each further slide only fewer strikes than the best found are searched for, so a
+// solution found with fewer slides is kept when a larger allowance runs out of the limits.
+// The table carries what each allowance refuted to the next.
+bool Session::Impl::runDeepening() {
+    for (; from > 0 && slides <= options.slides; ++slides, n = std::max(from, 1)) {
+        for (; n <= (best ? best - 1 : options.maxStrikes); ++n) {
+            if (search->runFrom(start, n, slides)) {
+                best = n;
+                r.moves = search->plan();
+                search->allowMore(options.limits.nodesAfterFound, options.limits.stepsAfterFound);
+                break;
+            }
+            if (search->paused()) return false;
+            if (search->gaveUp()) {
+                r.outcome = best ? Outcome::Found : Outcome::GaveUp;
+                r.strikes = best;
+                if (best) addPaths(start, r.moves);
+                return true;
+            }
+        }
+        r.provenSlides = slides;
+        // No solution has fewer strikes than the relaxed problem, with any slides.
+        if (best == from) break;
     }
-    r.nodes = search.nodes();
-    r.steps = search.steps();
-    return r;
+    r.provenSlides = options.slides;
+    if (best) {
+        r.outcome = Outcome::Solved;
+        r.strikes = best;
+        addPaths(start, r.moves);
+    }
+    return true;
+}
+
+bool Session::done() const {
+    return impl_->phase == Impl::Phase::Done;
+}
+
+const Result& Session::result() const {
+    return impl_->r;
+}
+
+int Session::slides() const {
+    return impl_->slides;
+}
+
+long long Session::nodes() const {
+    return impl_->search ? impl_->search->nodes() : 0;
+}
+
+long long Session::steps() const {
+    return impl_->search ? impl_->search->allSteps() : 0;
 }
 
 Options hintOptions(int strikesLeft) {

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/Rules.h"
@@ -72,6 +73,10 @@ struct Options {
     bool deepen = false;
     int tableBits =
         22;  // the table of refuted positions grows to at most 2^bits entries of 16 bytes
+    // The slide bound's memory of what it worked out grows to at most 2^bits entries of 40
+    // bytes. Both double as they fill, moving every entry: the larger they may grow, the
+    // longer one such move takes.
+    int memoBits = 19;
     Limits limits;
 };
 
@@ -104,6 +109,49 @@ struct Result {
 // that clear it at all. With options.deepen, the same fewest strikes as without it, searched one
 // slide at a time (see Options::deepen and Outcome::Found).
 Result solve(const Position& start, const Options& options);
+
+// `solve` a little at a time, for a caller that must not wait for the whole search (the
+// editor's check, between two ticks of its window). Each `run` searches on until the answer is
+// known or its share of work is used, and the next goes on where it stood: it goes straight
+// back down the moves that led to the position it paused at, passing over the moves tried
+// before them at each level (searched to the end), and searches on from there. No pause comes
+// on the way back down, so a run gets at least as far as the one before, and further unless
+// it pauses again in the relaxed bound's question at that position, whose walks count towards
+// the bound's own limit (SolverBound.h). The positions refuted stay in the table. The limits
+// of `options` hold for all the runs together, and the answer is the one `solve` gives.
+class Session {
+  public:
+    // A run goes past its share by at most the work between two looks at it, 64 positions or
+    // one position's steps (the slide bound's question, up to 20 000 steps, with the looks'
+    // own spacing of 4 096 in each of the two bounds' walks), and the way out: a position for
+    // each level it stood at (at most 32). Going back down to where the last run paused, a
+    // position for each level again, comes on top.
+    static constexpr long long kOverNodes = 64 + 2 * 32;
+    static constexpr long long kOverSteps = 20'000 + 2 * 4'096;
+
+    Session(const Position& start, const Options& options);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Searches on for about `nodes` more positions and `steps` more steps of the two bounds'
+    // walks (negative: no share of its own); true once the search is over.
+    bool run(long long nodes = -1, long long steps = -1);
+    bool done() const;
+    // The answer, once done.
+    const Result& result() const;
+    // The allowance of slides being searched (with Options::fewestSlides or deepen, the
+    // allowances go up one by one).
+    int slides() const;
+    // The work so far: positions searched (those met again after a pause counted again) and
+    // steps of the two bounds' walks.
+    long long nodes() const;
+    long long steps() const;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
 
 // Whether `p` can never be cleared, for a reason seen at once: colour blocks with no orb at all,
 // or, where orbs cannot be pressed (`recolour` false), with no orb of their colour. `solve`

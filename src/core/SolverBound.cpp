@@ -69,10 +69,12 @@ void Bound::Found::add(const State& s) {
 }
 
 bool Bound::clears(const Position& p, int strikes) {
+    interrupted_ = false;
     return !usable_ || clears(relaxed(p), strikes);
 }
 
 int Bound::lowest(int maxStrikes) {
+    interrupted_ = false;
     if (!usable_) return 1;
     for (int n = 0; n <= maxStrikes; ++n)
         if (clears(start_, n)) return n;
@@ -90,13 +92,15 @@ bool Bound::clears(const State& s, int strikes) {
     Found next;
     std::array<bool, 81> placed{};
     walk(s, s, s.col, s.row, s.side, placed, next);
-    if (!usable_) return true;
+    if (!usable_ || interrupted_) return true;
     bool found = false;
     for (const State& n : next.states())
         if (clears(n, strikes - 1)) {
             found = true;
             break;
         }
+    // A question cut short learns nothing: what was found may rest on its dropped walks.
+    if (interrupted_) return true;
     Known& k = known_[key];
     if (found)
         k.solved = static_cast<int8_t>(std::min<int>(k.solved, strikes));
@@ -109,13 +113,13 @@ bool Bound::clears(const State& s, int strikes) {
 void Bound::walk(const State& before, State now, int x, int y, int side,
                  std::array<bool, 81>& placed, Found& out) {
     // A board with many elbows has more ways than are worth walking: the bound gives up and
-    // from then on bounds nothing. So it does when the caller asks it to stop.
+    // from then on bounds nothing. A caller's stop only drops the question being answered.
     if (++steps_ > kMaxSteps) usable_ = false;
     if (steps_ >= nextAsk_) {
         nextAsk_ = steps_ + kAskEvery;
-        if (stop_ && stop_()) usable_ = false;
+        if (stop_ && stop_()) interrupted_ = true;
     }
-    if (!usable_) return;
+    if (!usable_ || interrupted_) return;
     const rules::Travel& d = rules::travel(side);
     for (; onBoard(x, y); x += d.dx, y += d.dy) {
         const int cell = board::cellIndex(x, y);

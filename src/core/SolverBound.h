@@ -16,8 +16,9 @@ namespace korvane::solver {
 
 class Bound {
   public:
-    // `stop`, if given, is asked every few thousand steps; once it says so the bound answers
-    // nothing more, as when its walks grow too long.
+    // `stop`, if given, is asked every few thousand steps; once it says so the question being
+    // answered is dropped, with nothing learnt from it kept (the answer given, true, bounds
+    // nothing), and the next question starts afresh.
     explicit Bound(const Position& start, std::function<bool()> stop = {});
 
     // False when the relaxed problem has more than 24 orbs or 15 elbows of a kind, or more ways
@@ -26,8 +27,13 @@ class Bound {
     // Whether the relaxed position of `p` can be cleared within `strikes` strikes. `p` must
     // come from the start position by moves (its orbs stand where the start's stood).
     bool clears(const Position& p, int strikes);
-    // The fewest strikes up to `maxStrikes` that clear the start relaxed; 0 if none do.
+    // The fewest strikes up to `maxStrikes` that clear the start relaxed; 0 if none do. Only
+    // a bound when not interrupted().
     int lowest(int maxStrikes);
+    // Whether `stop` cut the last question short.
+    bool interrupted() const { return interrupted_; }
+    // Steps of the walks so far.
+    long long steps() const { return steps_; }
 
   private:
     struct State {
@@ -64,7 +70,7 @@ class Bound {
     std::array<int, 81> orbAt_{};
     std::vector<int> orbs_;
     State start_;
-    bool usable_ = true;
+    bool usable_ = true, interrupted_ = false;
     long long steps_ = 0, nextAsk_ = kAskEvery;
     static constexpr long long kAskEvery = 4096;
     std::function<bool()> stop_;

@@ -82,7 +82,9 @@ class SlideBound::Memo {
         uint8_t dear;  // a bit for each number of strikes the question took too long with
     };
 
-    Memo() : slots_(static_cast<Entry*>(std::calloc(mask_ + 1, sizeof(Entry)))) {}
+    explicit Memo(int maxBits)
+        : maxSlots_(size_t{1} << std::clamp(maxBits, 12, 24)),
+          slots_(static_cast<Entry*>(std::calloc(mask_ + 1, sizeof(Entry)))) {}
     ~Memo() { std::free(slots_); }
     Memo(const Memo&) = delete;
     Memo& operator=(const Memo&) = delete;
@@ -98,7 +100,7 @@ class SlideBound::Memo {
     }
 
     Entry& slot(const Key& k) {
-        if (used_ * 2 > mask_ && mask_ < kMaxSlots - 1) grow();
+        if (used_ * 2 > mask_ && mask_ < maxSlots_ - 1) grow();
         Entry& e = *place(slots_, mask_, k);
         if (e.atLeast[0] && e.key == k) return e;
         used_ += !e.atLeast[0];
@@ -137,14 +139,15 @@ class SlideBound::Memo {
         mask_ = mask;
     }
 
-    static constexpr size_t kMaxSlots = size_t{1} << 19;
     static constexpr size_t kRun = 8;
+    size_t maxSlots_;
     size_t mask_ = (size_t{1} << 12) - 1;
     size_t used_ = 0;
     Entry* slots_;
 };
 
-SlideBound::SlideBound(const Position& start) : memo_(std::make_unique<Memo>()) {
+SlideBound::SlideBound(const Position& start, int memoBits)
+    : memo_(std::make_unique<Memo>(memoBits)) {
     orbAt_.fill(-1);
     for (int i = 0; i < 81; ++i)
         if (isOrb(start.cells[static_cast<size_t>(i)]))

@@ -28,8 +28,9 @@ namespace korvane::solver {
 
 class SlideBound {
   public:
-    // `start` names the orbs; every position asked about must come from it by moves.
-    explicit SlideBound(const Position& start);
+    // `start` names the orbs; every position asked about must come from it by moves. What the
+    // bound has worked out is remembered in up to 2^memoBits entries (of 40 bytes).
+    explicit SlideBound(const Position& start, int memoBits = 19);
     ~SlideBound();
     SlideBound(const SlideBound&) = delete;
     SlideBound& operator=(const SlideBound&) = delete;

@@ -12,22 +12,29 @@ std::string count(int n, const char* one) {
 
 }  // namespace
 
-StageCheck::StageCheck(const StageFile& stage, std::function<int64_t()> clock)
-    : stage_(stage), clock_(std::move(clock)), started_(clock_()) {}
+StageCheck::StageCheck(const StageFile& stage, std::function<int64_t()> clock, SliceShare share)
+    : clock_(std::move(clock)), started_(clock_()), share_(share) {
+    const stagegame::Position start = stagegame::Position::of(stage);
+    solver::Options o;
+    o.maxStrikes = start.strikesLeft;
+    o.slides = kMaxSlides;
+    o.fewestSlides = true;
+    // Small enough that doubling a table, which moves every entry at once, fits in a slice.
+    o.tableBits = 18;
+    o.memoBits = 17;
+    session_ = std::make_unique<solver::Session>(solver::Position::of(start), o);
+}
 
 bool StageCheck::step() {
     if (state_ != State::Running) return false;
-    if (clock_() - started_ >= kMillis) {
+    if (timeUp()) {
         state_ = State::GaveUp;
         return false;
     }
-    const stagegame::Position start = stagegame::Position::of(stage_);
-    solver::Options o;
-    o.maxStrikes = start.strikesLeft;
-    o.slides = next_;
-    o.limits.stop = [this] { return clock_() - started_ >= kMillis; };
-    const solver::Position at = solver::Position::of(start);
-    const solver::Result r = solver::solve(at, o);
+    // The platform's clock stands still while a tick is handled: the time is looked at
+    // between slices, and a slice is held short by its share of work instead.
+    if (!session_->run(share_.nodes, share_.steps)) return true;
+    const solver::Result& r = session_->result();
     switch (r.outcome) {
         case solver::Outcome::Solved:
         case solver::Outcome::Found:
@@ -38,17 +45,13 @@ bool StageCheck::step() {
                 slides_ += m.kind == solver::Move::Slide ? 1 : 0;
             break;
         case solver::Outcome::NoSolution:
-            // Nothing within these slides: the next slice allows one more, up to the last.
-            if (solver::hopeless(at, true) || next_ >= kMaxSlides)
-                state_ = State::NoSolution;
-            else
-                ++next_;
+            state_ = State::NoSolution;
             break;
         case solver::Outcome::GaveUp:
             state_ = State::GaveUp;
             break;
     }
-    return state_ == State::Running;
+    return false;
 }
 
 void StageCheck::cancel() {
@@ -58,7 +61,7 @@ void StageCheck::cancel() {
 std::string StageCheck::message() const {
     switch (state_) {
         case State::Running:
-            return "checking: " + count(next_, "slide");
+            return "checking: " + count(session_->slides(), "slide");
         case State::Solved:
             return count(strikes_, "strike") + ", " + count(slides_, "slide");
         case State::NoSolution:

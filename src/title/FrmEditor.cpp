@@ -69,7 +69,9 @@ FrmEditor::FrmEditor(App& app) : Form(app.text(), app.timers(), "frmEditor"), ap
     }
     picEditor = &create<forms::PictureBox>("picEditor");
     add(*picEditor);
-    tmrCheck = &createTimer(1, false);
+    // A slice of the check a tick: the clock the check's time is measured by moves on by a
+    // tick even when the slice before it ran late.
+    tmrCheck = &createTimer(editor::StageCheck::kSliceMillis, false);
 
     tmrCheck->onTimer = [this] { tmrCheck_Timer(); };
     picEditor->onMouseDown = [this](int button, int x, int y) {
