@@ -127,6 +127,9 @@ const list = (a) => [...a].sort((x, y) => x - y).map((t) => t.toFixed(0)).join('
 console.log(`first picture after navigation: median ${median(firsts).toFixed(0)} ms (${list(firsts)})`);
 const programOwn = programFirsts.filter((t, i) => !oldBase || i % 2 === 0);
 console.log(`  the program's own first put: median ${median(programOwn).toFixed(0)} ms (${list(programOwn)})`);
+const oldProgramOwn = programFirsts.filter((t, i) => oldBase && i % 2 === 1 && !Number.isNaN(t));
+if (oldProgramOwn.length === 10)
+  console.log(`  the old page's program's own first put: median ${median(oldProgramOwn).toFixed(0)} ms`);
 if (oldBase) {
   console.log(`  the old page in the same run: median ${median(oldFirsts).toFixed(0)} ms (${list(oldFirsts)})`);
   console.log(`  ratio ${(median(firsts) / median(oldFirsts) * 100).toFixed(0)} % (the budget: at most 60 %)`);
