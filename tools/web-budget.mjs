@@ -1,4 +1,4 @@
-// node tools/web-budget.mjs [--bytes] [--old OLD_BUILD_WEB] [BUILD_WEB]: what the browser game
+// node tools/web-budget.mjs [--bytes | --first] [--old OLD_BUILD_WEB] [BUILD_WEB]: what the browser game
 // costs. Prints the size as served (the gzip twin where there is one, as korvane-ranking --web
 // sends it) of each file fetched before the first picture and after it, and exits with status 1
 // when those before the first picture pass the budget of 600 KB. Unless --bytes: the time from
@@ -6,7 +6,7 @@
 // --old the same for an older build, loaded turn about in the same run, and the ratio), and the
 // tab's CPU share over 30 s on an empty page, the still mode menu, a still stage board and the
 // running endless game: the renderer's and the audio service's processes together from /proc,
-// and Chromium's own main-thread task time. Needs tests/web/install.sh once (playwright-core).
+// and Chromium's own main-thread task time. --first stops after the first picture's times. Needs tests/web/install.sh once (playwright-core).
 import fs from 'node:fs';
 import http from 'node:http';
 import { createRequire } from 'node:module';
@@ -16,9 +16,11 @@ import url from 'node:url';
 const here = path.dirname(url.fileURLToPath(import.meta.url));
 const args = process.argv.slice(2);
 const bytesOnly = args.includes('--bytes');
+const firstOnly = args.includes('--first');
 const oldAt = args.indexOf('--old');
 const old = oldAt >= 0 ? path.resolve(args[oldAt + 1]) : null;
-const rest = args.filter((a, i) => a !== '--bytes' && i !== oldAt && i !== oldAt + 1);
+const rest = args.filter((a, i) => a !== '--bytes' && a !== '--first' && i !== oldAt &&
+  i !== oldAt + 1);
 const web = path.resolve(rest[0] || path.join(here, '..', 'build-web'));
 const BUDGET = 600e3;
 
@@ -106,9 +108,14 @@ async function firstPicture(at) {
   await page.goto(at);
   await page.waitForFunction(() => window.korvaneFirstFrameAt !== undefined, null, { timeout: 30000 });
   const t = await page.evaluate(() => window.korvaneFirstFrameAt);
+  // The program's own first put (the same pixels where the page showed the title first).
+  await page.waitForFunction(() => window.korvaneProgramFirstFrameAt !== undefined, null,
+    { timeout: 30000 }).catch(() => {});
+  programFirsts.push(await page.evaluate(() => window.korvaneProgramFirstFrameAt ?? NaN));
   await context.close();
   return t;
 }
+const programFirsts = [];
 // Turn about, so that the machine's load falls on both alike.
 const firsts = [], oldFirsts = [];
 for (let i = 0; i < 10; i++) {
@@ -118,9 +125,19 @@ for (let i = 0; i < 10; i++) {
 const median = (a) => { const s = [...a].sort((x, y) => x - y); return (s[4] + s[5]) / 2; };
 const list = (a) => [...a].sort((x, y) => x - y).map((t) => t.toFixed(0)).join(' ');
 console.log(`first picture after navigation: median ${median(firsts).toFixed(0)} ms (${list(firsts)})`);
+const programOwn = programFirsts.filter((t, i) => !oldBase || i % 2 === 0);
+console.log(`  the program's own first put: median ${median(programOwn).toFixed(0)} ms (${list(programOwn)})`);
+const oldProgramOwn = programFirsts.filter((t, i) => oldBase && i % 2 === 1 && !Number.isNaN(t));
+if (oldProgramOwn.length === 10)
+  console.log(`  the old page's program's own first put: median ${median(oldProgramOwn).toFixed(0)} ms`);
 if (oldBase) {
   console.log(`  the old page in the same run: median ${median(oldFirsts).toFixed(0)} ms (${list(oldFirsts)})`);
   console.log(`  ratio ${(median(firsts) / median(oldFirsts) * 100).toFixed(0)} % (the budget: at most 60 %)`);
+}
+if (firstOnly) {
+  await browser.close();
+  for (const server of servers) server.close();
+  process.exit();
 }
 
 const wait = (ms) => new Promise((r) => setTimeout(r, ms));

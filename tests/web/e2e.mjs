@@ -228,6 +228,51 @@ async function still(page) {
   await context.close();
 }
 
+// ---- the page shows the title's first picture before the program runs: exactly the pixels the
+// program's first put writes, and a click made meanwhile waits for the program ----
+{
+  const context = await browser.newContext({ viewport: { width: 800, height: 600 }, serviceWorkers: 'block' });
+  const page = await context.newPage();
+  page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
+  await page.addInitScript(() => {
+    // The canvas just before and just after the program's first put.
+    const put = CanvasRenderingContext2D.prototype.putImageData;
+    CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+      const first = this.canvas.id === 'screen' && window.korvaneFirstFrameAt !== undefined &&
+        window.korvaneProgramFirstFrameAt === undefined && !window.__beforeProgram;
+      if (first) window.__beforeProgram = this.getImageData(0, 0, 640, 480).data;
+      put.apply(this, args);
+      if (first) window.__afterProgram = this.getImageData(0, 0, 640, 480).data;
+    };
+  });
+  let release;
+  const held = new Promise((r) => { release = r; });
+  await page.route(/\/korvane\.wasm/, async (route) => { await held; await route.continue(); });
+  await page.goto(base);
+  await page.waitForFunction(() => window.korvaneFirstFrameAt !== undefined, null, { timeout: 20000 });
+  await compare(page, titles, 'the title the page shows while the program is held back');
+  await click(page, 320, 240);
+  await wait(300);
+  check(await page.evaluate(() => window.korvaneProgramFirstFrameAt === undefined &&
+    getComputedStyle(document.getElementById('loading')).display === 'none'),
+  'the title is up, the program not yet running, the loading bar gone');
+  release();
+  await page.waitForFunction(() => window.__afterProgram !== undefined, null, { timeout: 20000 });
+  const [differ, order] = await page.evaluate(() => {
+    const a = window.__beforeProgram, b = window.__afterProgram;
+    let n = 0;
+    for (let i = 0; i < a.length; i += 4)
+      if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2] || a[i + 3] !== b[i + 3]) n++;
+    return [n, window.korvaneFirstFrameAt < window.korvaneProgramFirstFrameAt];
+  });
+  check(differ === 0 && order,
+    `the program's first put over the page's picture: ${differ} of 307200 pixels change`);
+  await page.waitForFunction(() => window.korvaneSheetsAt !== undefined, null, { timeout: 20000 });
+  await wait(500);
+  await compare(page, runs.map((d) => png(d, 'mode.png')), 'the click made before the program ran: the mode menu');
+  await context.close();
+}
+
 // ---- the pointer mapping: the last screen pixel of the orb's cell at (6, 5) recolours it ----
 for (const k of [1, 2, 3]) {
   // (the bar of controls needs 52 pixels beside the game)

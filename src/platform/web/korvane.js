@@ -184,6 +184,9 @@ mergeInto(LibraryManager.library, {
     if (typeof window.korvaneLoadSounds === 'function')
       window.korvaneLoadSounds(function() { _korvane_sounds_arrived(KV.platform); });
     if (window.korvaneFirstFrame) window.korvaneFirstFrame();
+    // What the player did while the page showed the title before the program ran comes now, in
+    // order, once the program listens for keys too.
+    if (window.korvaneEarlyInput) window.korvaneEarlyInput();
   },
 
   korvane_page_put__deps: ['$KV'],
@@ -194,9 +197,24 @@ mergeInto(LibraryManager.library, {
     if (window.korvaneAfterPut) window.korvaneAfterPut(x, y, w, h);
     KV.frames = (KV.frames || 0) + 1;
     if (KV.frames === 1) {
-      window.korvaneFirstFrameAt = performance.now();
+      // The page may have shown these very pixels already (index.html): then that was the
+      // first picture.
+      window.korvaneProgramFirstFrameAt = performance.now();
+      if (window.korvaneFirstFrameAt === undefined)
+        window.korvaneFirstFrameAt = window.korvaneProgramFirstFrameAt;
       // The face for what the name box is given comes later, never before the first picture.
     }
+  },
+
+  // The title's pictures as PAM (index.html has them decoded before the program starts): their
+  // size, and a copy into the program's memory, after which the page lets them go.
+  korvane_page_title_size: function(index) {
+    var t = window.korvaneTitles && window.korvaneTitles[index];
+    return t ? t.length : 0;
+  },
+  korvane_page_title_take: function(index, out) {
+    HEAPU8.set(window.korvaneTitles[index], out);
+    window.korvaneTitles[index] = null;
   },
 
   korvane_page_text_input__deps: ['$KV'],
