@@ -1,7 +1,8 @@
 // node tools/web-budget.mjs [--bytes] [--old OLD_BUILD_WEB] [BUILD_WEB]: what the browser game
 // costs. Prints the size as served (the gzip twin where there is one, as korvane-ranking --web
-// sends it) of each file fetched before the first picture and after it, and exits with status 1
-// when those before the first picture pass the budget of 600 KB. Unless --bytes: the time from
+// sends it to every browser; beside it the brotli twin's, which it sends where brotli is taken,
+// over HTTPS) of each file fetched before the first picture and after it, and exits with status
+// 1 when those before the first picture pass the budget of 600 KB as gzip. Unless --bytes: the time from
 // navigation to the first picture (median of 10 loads in headless Chromium on loopback, and with
 // --old the same for an older build, loaded turn about in the same run, and the ratio), and the
 // tab's CPU share over 30 s on an empty page, the still mode menu, a still stage board and the
@@ -22,25 +23,29 @@ const rest = args.filter((a, i) => a !== '--bytes' && i !== oldAt && i !== oldAt
 const web = path.resolve(rest[0] || path.join(here, '..', 'build-web'));
 const BUDGET = 600e3;
 
-// The bytes a file costs as served: its gzip twin where scripts/web wrote one.
-function served(dir, f) {
-  const twin = path.join(dir, f + '.gz');
-  return fs.statSync(fs.existsSync(twin) ? twin : path.join(dir, f)).size;
+// The bytes a file costs as served: the first twin of `suffixes` that scripts/web wrote, else
+// the file itself (a browser that takes brotli also takes gzip).
+function served(dir, f, suffixes = ['.gz']) {
+  const twin = suffixes.map((s) => path.join(dir, f + s)).find((t) => fs.existsSync(t));
+  return fs.statSync(twin || path.join(dir, f)).size;
 }
+const BR = ['.br', '.gz'];
 const kb = (n) => `${(n / 1024).toFixed(0)} KiB`;
 const FIRST = ['index.html', 'data.js', 'korvane.js', 'korvane.wasm', 'korvane.data',
   'picTitle0.webp', 'picTitle1.webp'];
-console.log('before the first picture (as served, gzip where it has a twin):');
-let total = 0;
+console.log('before the first picture (as served, gzip where it has a twin; brotli beside it):');
+let total = 0, totalBr = 0;
 for (const f of FIRST) {
   total += served(web, f);
-  console.log(`  ${f.padEnd(15)} ${kb(served(web, f))}`);
+  totalBr += served(web, f, BR);
+  console.log(`  ${f.padEnd(15)} ${kb(served(web, f)).padStart(8)}  br ${kb(served(web, f, BR))}`);
 }
 const within = total <= BUDGET;
 console.log(`  total           ${kb(total)} (${total} bytes; the budget is 600 KB: ` +
-  `${within ? 'within' : 'OVER'})`);
+  `${within ? 'within' : 'OVER'}); br ${kb(totalBr)} (${totalBr} bytes)`);
 console.log('after it, while the title shows: ' +
-  ['sheets.js', 'sheets.data', 'oto.js', 'oto.data'].map((f) => `${f} ${kb(served(web, f))}`).join(', ') +
+  ['sheets.js', 'sheets.data', 'oto.js', 'oto.data']
+    .map((f) => `${f} ${kb(served(web, f))} (br ${kb(served(web, f, BR))})`).join(', ') +
   `; name-face.woff2 ${kb(served(web, 'name-face.woff2'))} (only once the name box is used)`);
 if (!within) process.exitCode = 1;
 if (bytesOnly) process.exit();
