@@ -10,6 +10,8 @@ mergeInto(LibraryManager.library, {
     cues: {},         // alias -> {bytes, buffer, source, gain}
     fontState: 0,     // 0 not asked, 1 loading, 2 here, 3 failed
     glyphCanvas: null,
+    image: null,      // the ImageData the puts copy from, and where in memory its pixels are
+    imageAt: 0,
     // The canvas is wanted by the first picture, which comes before the page's events.
     setup: function() {
       if (KV.ctx) return;
@@ -63,14 +65,19 @@ mergeInto(LibraryManager.library, {
       for (var alias in KV.cues) KV.decode(alias);
       KV.restLater(0);
     },
-    // Idle means idle: a second after the last cue has ended the context is suspended, so that
-    // the browser's audio process sleeps too; the next cue wakes it and starts as it resumes.
+    // Idle means idle: a quarter of a second after the last cue has ended (time enough for what
+    // is still on its way to the speaker) the context is suspended, so that the browser's audio
+    // process sleeps too; the next cue wakes it and starts as it resumes. A running context
+    // costs the tab a few percent of a core even while it plays nothing, so every second it is
+    // kept awake for nothing shows: the endless game's cue every few seconds kept it awake a
+    // third of the time with a second's rest.
+    REST: 0.25,        // seconds of silence before the context sleeps
     asleep: false,
     waking: null,      // the resume under way
     restTimer: 0,
     restLater: function(seconds) {
       clearTimeout(KV.restTimer);
-      KV.restTimer = setTimeout(KV.rest, Math.ceil((seconds + 1) * 1000));
+      KV.restTimer = setTimeout(KV.rest, Math.ceil((seconds + KV.REST) * 1000));
     },
     rest: function() {
       var a = KV.audio;
@@ -189,8 +196,16 @@ mergeInto(LibraryManager.library, {
   korvane_page_put__deps: ['$KV'],
   korvane_page_put: function(rgba, width, height, x, y, w, h) {
     KV.setup();
-    var data = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
-    KV.ctx.putImageData(new ImageData(data, width, height), 0, 0, x, y, w, h);
+    // One ImageData over the window's pixels in the program's memory, made again only when they
+    // moved (the memory grew, or another window is shown): a put leaves no garbage behind.
+    var image = KV.image;
+    if (!image || image.data.buffer !== HEAPU8.buffer || KV.imageAt !== rgba ||
+        image.width !== width || image.height !== height) {
+      var data = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
+      image = KV.image = new ImageData(data, width, height);
+      KV.imageAt = rgba;
+    }
+    KV.ctx.putImageData(image, 0, 0, x, y, w, h);
     if (window.korvaneAfterPut) window.korvaneAfterPut(x, y, w, h);
     KV.frames = (KV.frames || 0) + 1;
     if (KV.frames === 1) {
