@@ -53,6 +53,7 @@ mergeInto(LibraryManager.library, {
       return e.button === 2 ? 2 : e.button === 1 ? 4 : 1;
     },
     gesture: function() {
+      KV.lastInput = performance.now();
       // Audio may start only with a gesture of the player's.
       if (KV.audio) {
         // Held by the browser until a gesture (not put to sleep here): let it run.
@@ -65,19 +66,25 @@ mergeInto(LibraryManager.library, {
       for (var alias in KV.cues) KV.decode(alias);
       KV.restLater(0);
     },
-    // Idle means idle: a quarter of a second after the last cue has ended (time enough for what
-    // is still on its way to the speaker) the context is suspended, so that the browser's audio
-    // process sleeps too; the next cue wakes it and starts as it resumes. A running context
-    // costs the tab a few percent of a core even while it plays nothing, so every second it is
-    // kept awake for nothing shows: the endless game's cue every few seconds kept it awake a
-    // third of the time with a second's rest.
-    REST: 0.25,        // seconds of silence before the context sleeps
+    // Idle means idle: once the last cue has ended and a rest has passed in silence the context
+    // is suspended, so that the browser's audio process sleeps too; the next cue wakes it and
+    // starts as it resumes. While the player plays the rest is a second, so that a quick run of
+    // cues never waits for a wake; with no input for a few seconds (the endless game left alone,
+    // a cue every few seconds) it is a quarter of a second, time enough for what is still on its
+    // way to the speaker: a running context costs the tab a few percent of a core even while it
+    // plays nothing, and with a second's rest it ran a third of the time.
+    REST_PLAYING: 1,     // seconds
+    REST_IDLE: 0.25,
+    IDLE_AFTER: 3000,    // ms without a press, a key or a pointer move
+    lastInput: 0,
     asleep: false,
     waking: null,      // the resume under way
     restTimer: 0,
     restLater: function(seconds) {
+      var idle = performance.now() - KV.lastInput > KV.IDLE_AFTER;
       clearTimeout(KV.restTimer);
-      KV.restTimer = setTimeout(KV.rest, Math.ceil((seconds + KV.REST) * 1000));
+      KV.restTimer = setTimeout(KV.rest,
+                                Math.ceil((seconds + (idle ? KV.REST_IDLE : KV.REST_PLAYING)) * 1000));
     },
     rest: function() {
       var a = KV.audio;
@@ -152,6 +159,7 @@ mergeInto(LibraryManager.library, {
       if (KV.field.dataset.on === '1') KV.field.focus({preventScroll: true});
     });
     c.addEventListener('pointermove', function(e) {
+      KV.lastInput = performance.now();
       var p = KV.at(e);
       _korvane_pointer(KV.platform, 1, p[0], p[1], 0);
     });
