@@ -102,7 +102,9 @@ mergeInto(LibraryManager.library, {
     // Runs `start` on a running context: at once, or as soon as the sleeping one has woken.
     awake: function(start) {
       var a = KV.audio;
-      if (a.state === 'running' && !KV.waking) { start(); return; }
+      // Put to sleep, it may still say running until the suspension is done: a cue started then
+      // would be held, silent, until the next wake. It waits for the wake instead.
+      if (a.state === 'running' && !KV.waking && !KV.asleep) { start(); return; }
       if (!KV.waking) {
         KV.waking = [];
         a.resume().then(function() {
