@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -92,11 +93,23 @@ std::vector<std::string> listItems(const std::string& value) {
     return items;
 }
 
-// Whether the codings a browser takes include gzip: named (in any case) or as "*", with a
-// weight above zero; a coding named on its own wins over "*".
-bool acceptsGzip(const std::optional<std::string>& accept) {
-    if (!accept) return false;
-    std::optional<bool> gzip, any;
+// The compressed twins a file may have beside it, the one the server likes best first.
+struct Twin {
+    const char* coding;  // its Content-Encoding
+    const char* alias;   // another name a browser may give the coding, or nullptr
+    const char* suffix;  // its name after the file's, ".gz": also its mark in the ETag, "-gz"
+};
+constexpr Twin kTwins[] = {{"br", nullptr, ".br"}, {"gzip", "x-gzip", ".gz"}};
+constexpr size_t kTwinCount = sizeof kTwins / sizeof kTwins[0];
+
+// How much a browser wants each twin's coding (0: not at all), from its Accept-Encoding: the
+// weight of the coding named (in any case, or by its alias), else that of "*", else 0. A
+// coding named on its own wins over "*".
+std::array<double, kTwinCount> acceptedWeights(const std::optional<std::string>& accept) {
+    std::array<double, kTwinCount> weights{};
+    if (!accept) return weights;
+    std::array<std::optional<double>, kTwinCount> named;
+    std::optional<double> any;
     for (const std::string& item : listItems(*accept)) {
         const size_t semi = item.find(';');
         const std::string coding = trimmed(std::string_view(item).substr(0, semi));
@@ -109,12 +122,20 @@ bool acceptsGzip(const std::optional<std::string>& accept) {
                 q = std::strtod(param.c_str() + 2, nullptr);
             p = next;
         }
-        if (strcasecmp(coding.c_str(), "gzip") == 0 || strcasecmp(coding.c_str(), "x-gzip") == 0)
-            gzip = q > 0;
-        else if (coding == "*")
-            any = q > 0;
+        // A weight that is not a number is no weight.
+        if (!(q > 0)) q = 0;
+        if (coding == "*") {
+            any = q;
+            continue;
+        }
+        for (size_t t = 0; t < kTwinCount; ++t)
+            if (strcasecmp(coding.c_str(), kTwins[t].coding) == 0 ||
+                (kTwins[t].alias && strcasecmp(coding.c_str(), kTwins[t].alias) == 0))
+                named[t] = q;
     }
-    return gzip ? *gzip : any.value_or(false);
+    for (size_t t = 0; t < kTwinCount; ++t)
+        weights[t] = named[t] ? *named[t] : any.value_or(0);
+    return weights;
 }
 
 // If-None-Match against the file's tag, compared weakly as RFC 9110 says: "*" or any tag of
@@ -191,12 +212,23 @@ const char* StaticFiles::mediaType(const std::string& name) {
 HttpResponse StaticFiles::serve(const HttpRequest& req, const HttpErrorPage& errorPage) const {
     const auto names = pathNames(req.path());
     if (!names) return errorPage(404, "There is no such page.");
-    // The compressed twin, where there is one and the browser takes it.
+    // The compressed twin the browser wants most among those there are (on equal weights the
+    // smaller, brotli), else the file itself.
     int fd = -1;
-    bool gzip = false;
-    if (acceptsGzip(req.header("Accept-Encoding"))) {
-        fd = openBelow(dirFd_, *names, ".gz");
-        gzip = fd >= 0;
+    const Twin* twin = nullptr;
+    const auto weights = acceptedWeights(req.header("Accept-Encoding"));
+    std::array<size_t, kTwinCount> order{};
+    for (size_t t = 0; t < kTwinCount; ++t)
+        order[t] = t;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return weights[a] > weights[b]; });
+    for (const size_t t : order) {
+        if (weights[t] <= 0) break;
+        fd = openBelow(dirFd_, *names, kTwins[t].suffix);
+        if (fd >= 0) {
+            twin = &kTwins[t];
+            break;
+        }
     }
     if (fd < 0) fd = openBelow(dirFd_, *names, "");
     if (fd < 0) return errorPage(404, "There is no such page.");
@@ -211,13 +243,14 @@ HttpResponse StaticFiles::serve(const HttpRequest& req, const HttpErrorPage& err
     res.fd = fd;
     res.fdSize = static_cast<uint64_t>(st.st_size);
     res.header("Content-Type", mediaType(names->back()));
-    if (gzip) res.header("Content-Encoding", "gzip");
+    if (twin) res.header("Content-Encoding", twin->coding);
     res.header("Vary", "Accept-Encoding");
     // Pages are checked again on every visit; the rest is kept for an hour.
     res.header("Cache-Control", endsWith(names->back(), ".html") ? "no-cache" : "max-age=3600");
     const std::string etag = "\"" + std::to_string(st.st_size) + "-" +
                              std::to_string(st.st_mtim.tv_sec) + "." +
-                             std::to_string(st.st_mtim.tv_nsec) + (gzip ? "-gz" : "") + "\"";
+                             std::to_string(st.st_mtim.tv_nsec) +
+                             (twin ? "-" + std::string(twin->suffix + 1) : std::string()) + "\"";
     res.header("ETag", etag);
     res.header("Last-Modified", httpDate(st.st_mtim.tv_sec));
     // If-None-Match decides when it is there; If-Modified-Since only without it.

@@ -1,12 +1,18 @@
 // node tools/web-budget.mjs [--bytes | --first] [--old OLD_BUILD_WEB] [BUILD_WEB]: what the browser game
 // costs. Prints the size as served (the gzip twin where there is one, as korvane-ranking --web
-// sends it) of each file fetched before the first picture and after it, and exits with status 1
-// when those before the first picture pass the budget of 600 KB. Unless --bytes: the time from
-// navigation to the first picture (median of 10 loads in headless Chromium on loopback, and with
-// --old the same for an older build, loaded turn about in the same run, and the ratio), and the
-// tab's CPU share over 30 s on an empty page, the still mode menu, a still stage board and the
-// running endless game: the renderer's and the audio service's processes together from /proc,
-// and Chromium's own main-thread task time. --first stops after the first picture's times. Needs tests/web/install.sh once (playwright-core).
+// sends it to every browser; beside it the brotli twin's, which it sends where brotli is taken,
+// over HTTPS) of each file fetched before the first picture and after it, and exits with status
+// 1 when those before the first picture pass the budget of 600 KB as gzip. Unless --bytes: the
+// time from navigation to the first picture (median of 10 loads in headless Chromium on
+// loopback, and with --old the same for an older build, loaded turn about in the same run, and
+// the ratio), and the tab's CPU share over 30 s on an empty page, the still mode menu, a still
+// stage board and the running endless game with no input, with its sound and muted (M): the
+// renderer's and the audio service's processes together from /proc (and each apart), Chromium's
+// own main-thread task time, and what the page did each second (timer wake-ups, rectangles put
+// on the canvas and their pixels, cues started, the share of the time its AudioContext ran).
+// With --old the old build's still board and endless game are measured beside the new ones;
+// --first stops after the first picture's times (and prints the program's own first put).
+// Needs tests/web/install.sh once (playwright-core).
 import fs from 'node:fs';
 import http from 'node:http';
 import { createRequire } from 'node:module';
@@ -24,25 +30,29 @@ const rest = args.filter((a, i) => a !== '--bytes' && a !== '--first' && i !== o
 const web = path.resolve(rest[0] || path.join(here, '..', 'build-web'));
 const BUDGET = 600e3;
 
-// The bytes a file costs as served: its gzip twin where scripts/web wrote one.
-function served(dir, f) {
-  const twin = path.join(dir, f + '.gz');
-  return fs.statSync(fs.existsSync(twin) ? twin : path.join(dir, f)).size;
+// The bytes a file costs as served: the first twin of `suffixes` that scripts/web wrote, else
+// the file itself (a browser that takes brotli also takes gzip).
+function served(dir, f, suffixes = ['.gz']) {
+  const twin = suffixes.map((s) => path.join(dir, f + s)).find((t) => fs.existsSync(t));
+  return fs.statSync(twin || path.join(dir, f)).size;
 }
+const BR = ['.br', '.gz'];
 const kb = (n) => `${(n / 1024).toFixed(0)} KiB`;
 const FIRST = ['index.html', 'data.js', 'korvane.js', 'korvane.wasm', 'korvane.data',
   'picTitle0.webp', 'picTitle1.webp'];
-console.log('before the first picture (as served, gzip where it has a twin):');
-let total = 0;
+console.log('before the first picture (as served, gzip where it has a twin; brotli beside it):');
+let total = 0, totalBr = 0;
 for (const f of FIRST) {
   total += served(web, f);
-  console.log(`  ${f.padEnd(15)} ${kb(served(web, f))}`);
+  totalBr += served(web, f, BR);
+  console.log(`  ${f.padEnd(15)} ${kb(served(web, f)).padStart(8)}  br ${kb(served(web, f, BR))}`);
 }
 const within = total <= BUDGET;
 console.log(`  total           ${kb(total)} (${total} bytes; the budget is 600 KB: ` +
-  `${within ? 'within' : 'OVER'})`);
+  `${within ? 'within' : 'OVER'}); br ${kb(totalBr)} (${totalBr} bytes)`);
 console.log('after it, while the title shows: ' +
-  ['sheets.js', 'sheets.data', 'oto.js', 'oto.data'].map((f) => `${f} ${kb(served(web, f))}`).join(', ') +
+  ['sheets.js', 'sheets.data', 'oto.js', 'oto.data']
+    .map((f) => `${f} ${kb(served(web, f))} (br ${kb(served(web, f, BR))})`).join(', ') +
   `; name-face.woff2 ${kb(served(web, 'name-face.woff2'))} (only once the name box is used)`);
 if (!within) process.exitCode = 1;
 if (bytesOnly) process.exit();
@@ -79,7 +89,7 @@ const browser = await chromium.launch({
     '--disable-background-networking', '--disable-component-update', '--disable-sync'],
 });
 
-// CPU seconds so far of the browser's renderers and its audio service, from /proc.
+// CPU seconds so far of the browser's renderers and of its audio service, from /proc.
 function chromiumCpu(root) {
   const hz = 100;  // USER_HZ on Linux
   const children = new Map();
@@ -90,14 +100,15 @@ function chromiumCpu(root) {
       children.set(Number(pid), { ppid: Number(f[1]), ticks: Number(f[11]) + Number(f[12]) });
     } catch (e) { /* gone */ }
   }
-  let total = 0;
+  const total = { renderer: 0, audio: 0 };
   for (const [pid, p] of children) {
     let up = p.ppid;
     while (up && up !== root && children.has(up)) up = children.get(up).ppid;
     if (up !== root) continue;
     let cmd = '';
     try { cmd = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8'); } catch (e) { continue; }
-    if (/--type=renderer/.test(cmd) || /audio\.mojom\.AudioService/.test(cmd)) total += p.ticks / hz;
+    if (/--type=renderer/.test(cmd)) total.renderer += p.ticks / hz;
+    else if (/audio\.mojom\.AudioService/.test(cmd)) total.audio += p.ticks / hz;
   }
   return total;
 }
@@ -141,14 +152,50 @@ if (firstOnly) {
 }
 
 const wait = (ms) => new Promise((r) => setTimeout(r, ms));
+// Counts what the page does, from before its own scripts run: timer callbacks, rectangles put on
+// a canvas and their pixels, cues started, and how long an AudioContext ran.
+function countWork() {
+  const n = window.__work = { wakes: 0, puts: 0, pixels: 0, cues: 0, audioMs: 0, runningSince: null };
+  const setTimeout0 = window.setTimeout;
+  window.setTimeout = function (f, ...rest) {
+    return setTimeout0.call(window, typeof f !== 'function' ? f : function (...a) {
+      n.wakes++;
+      return f.apply(this, a);
+    }, ...rest);
+  };
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (image, x, y, dx, dy, w, h) {
+    n.puts++;
+    n.pixels += w === undefined ? image.width * image.height : w * h;
+    return put.apply(this, arguments);
+  };
+  const start = AudioBufferSourceNode.prototype.start;
+  AudioBufferSourceNode.prototype.start = function () { n.cues++; return start.apply(this, arguments); };
+  const AC = window.AudioContext;
+  if (!AC) return;
+  window.AudioContext = class extends AC {
+    constructor(...a) {
+      super(...a);
+      const change = () => {
+        const now = performance.now();
+        if (n.runningSince !== null) n.audioMs += now - n.runningSince;
+        n.runningSince = this.state === 'running' ? now : null;
+      };
+      this.addEventListener('statechange', change);
+      change();
+    }
+  };
+}
+const SECONDS = 30;
 async function cpu(what, setup, at = base) {
   const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
+  await context.addInitScript(countWork);
   const page = await context.newPage();
   await page.goto(at);
   if (setup) {
     await page.waitForFunction(() => window.korvaneFirstFrameAt !== undefined);
     const click = (x, y) => page.mouse.click(80 + x + 0.5, 60 + y + 0.5);
-    await setup(click);
+    await setup(click, page);
     await page.mouse.move(80 + 20.5, 60 + 20.5);
   }
   await wait(2000);
@@ -156,25 +203,51 @@ async function cpu(what, setup, at = base) {
   await cdp.send('Performance.enable');
   const task = async () => (await cdp.send('Performance.getMetrics')).metrics
     .find((m) => m.name === 'TaskDuration').value;
+  const work = () => page.evaluate(() => {
+    const n = window.__work;
+    const ran = n.audioMs + (n.runningSince !== null ? performance.now() - n.runningSince : 0);
+    const late = window.korvaneCueStats ? window.korvaneCueStats.late : 0;
+    return { wakes: n.wakes, puts: n.puts, pixels: n.pixels, cues: n.cues, audioMs: ran, late,
+      naps: window.korvaneAudioNaps || 0 };
+  });
   const root = process.pid;  // the browser is this process's child
-  const t0 = await task(), c0 = chromiumCpu(root);
-  await wait(30000);
-  const share = (await task() - t0) / 30 * 100;
-  const procs = (chromiumCpu(root) - c0) / 30 * 100;
-  console.log(`CPU, ${what}: renderer and audio ${procs.toFixed(2)} % of a core (/proc), ` +
-    `main-thread tasks ${share.toFixed(2)} %`);
+  const w0 = await work(), t0 = await task(), c0 = chromiumCpu(root);
+  await wait(SECONDS * 1000);
+  const share = (await task() - t0) / SECONDS * 100;
+  const c1 = chromiumCpu(root), w1 = await work();
+  const pc = (k) => (c1[k] - c0[k]) / SECONDS * 100;
+  const procs = pc('renderer') + pc('audio');
+  const per = (k) => ((w1[k] - w0[k]) / SECONDS).toFixed(2);
+  const puts = w1.puts - w0.puts;
+  console.log(`CPU, ${what}: renderer and audio ${procs.toFixed(2)} % of a core (/proc; ` +
+    `${pc('renderer').toFixed(2)} + ${pc('audio').toFixed(2)}), main-thread tasks ${share.toFixed(2)} %`);
+  if (setup) {
+    console.log(`  each second: ${per('wakes')} timer wake-ups, ${per('puts')} puts of ` +
+      `${puts ? ((w1.pixels - w0.pixels) / puts).toFixed(0) : 0} pixels on average, ${per('cues')} cues; ` +
+      `the audio ran ${((w1.audioMs - w0.audioMs) / SECONDS / 10).toFixed(0)} % of the time, slept ` +
+      `${w1.naps - w0.naps} times, and a cue waited at most ${w1.late.toFixed(0)} ms for it to wake`);
+  }
   await context.close();
   return procs;
 }
+const stillBoard = async (click) => {
+  await wait(1200); await click(320, 240); await click(335, 310); await click(290, 290); await wait(1500);
+};
+const endless = async (click) => { await wait(1200); await click(320, 240); await click(160, 110); await wait(500); };
+const above = (x, floor) => `${(x - floor).toFixed(2)} % of a core`;
 // The browser's own floor first: a page with nothing on it, in the same browser.
 const floor = await cpu('an empty page (the browser\'s floor)', null, base + 'empty.html');
 await cpu('the still mode menu', async (click) => { await wait(1200); await click(320, 240); });
-const still = await cpu('a still stage board (B mode, stage 0)', async (click) => {
-  await wait(1200); await click(320, 240); await click(335, 310); await click(290, 290); await wait(1500);
+const still = await cpu('a still stage board (B mode, stage 0)', stillBoard);
+const oldStill = oldBase && await cpu('the old build\'s still stage board', stillBoard, oldBase);
+const game = await cpu('the endless game (A mode), no input', endless);
+const oldGame = oldBase && await cpu('the old build\'s endless game, no input', endless, oldBase);
+const muted = await cpu('the endless game muted (M), no input', async (click, page) => {
+  await endless(click); await page.keyboard.press('m');
 });
-await cpu('the endless game (A mode)', async (click) => {
-  await wait(1200); await click(320, 240); await click(160, 110); await wait(500);
-});
-console.log(`a still stage board above the empty page: ${(still - floor).toFixed(2)} % of a core`);
+console.log(`above the empty page: a still stage board ${above(still, floor)}` +
+  (oldBase ? ` (the old build ${above(oldStill, floor)})` : '') +
+  `; the endless game ${above(game, floor)}` + (oldBase ? ` (the old build ${above(oldGame, floor)})` : '') +
+  `, muted ${above(muted, floor)}`);
 await browser.close();
 for (const server of servers) server.close();

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <iostream>
 #include <regex>
+#include <set>
 
 #include "server_support.h"
 
@@ -240,6 +241,13 @@ class StaticFolder : public Hostile {
         writeFile(dir_ / "web/game.wasm", std::string("\0asm\1\0\0\0", 8));
         writeFile(dir_ / "web/game.js", "plain js");
         writeFile(dir_ / "web/game.js.gz", "gzipped js");
+        // Twins of one length and time, as scripts/web leaves them alike in time: only the
+        // coding tells their tags apart.
+        writeFile(dir_ / "web/app.js", "app:plain");
+        writeFile(dir_ / "web/app.js.gz", "app:gzip.");
+        writeFile(dir_ / "web/app.js.br", "app:brotl");
+        for (const char* twin : {"web/app.js.gz", "web/app.js.br"})
+            fs::last_write_time(dir_ / twin, fs::last_write_time(dir_ / "web/app.js"));
         writeFile(dir_ / "web/.hidden", kSecret);
         fs::create_symlink(dir_ / "secret.txt", dir_ / "web/link");
         fs::create_symlink(dir_ / "outside", dir_ / "web/linkdir");
@@ -323,6 +331,72 @@ TEST_F(StaticFolder, ServesTypesAndTheCompressedTwinOnlyWhenTaken) {
     EXPECT_EQ(again.status, 304);
     // The ranking is still where it was.
     EXPECT_EQ(server->get("").status, 200);
+}
+
+// A file with both twins: the coding the browser weighs most, brotli where the weights are
+// equal, and each coding with its own ETag, so a cache never takes one for the other.
+TEST_F(StaticFolder, ServesTheBrotliTwinWhereItIsWantedMost) {
+    auto server = start({"--web", dir_ / "web"});
+    const int port = server->port();
+    struct Case {
+        std::string path, acceptEncoding, encoding, body;
+    };
+    const std::vector<Case> cases = {
+        {"/app.js", "br", "br", "app:brotl"},
+        {"/app.js", "BR;q=0.1", "br", "app:brotl"},
+        {"/app.js", "gzip", "gzip", "app:gzip."},
+        {"/app.js", "gzip, deflate, br", "br", "app:brotl"},
+        {"/app.js", "br;q=0.5, gzip;q=0.8", "gzip", "app:gzip."},
+        {"/app.js", "br;q=0.8, gzip;q=0.5", "br", "app:brotl"},
+        {"/app.js", "gzip;q=0.7, br;q=0.7", "br", "app:brotl"},
+        {"/app.js", "br;q=0, gzip", "gzip", "app:gzip."},
+        {"/app.js", "br;q=0", "", "app:plain"},
+        {"/app.js", "br;q=0, *", "gzip", "app:gzip."},
+        {"/app.js", "*", "br", "app:brotl"},
+        {"/app.js", "br;q=nan, gzip;q=0", "", "app:plain"},
+        {"/app.js", "identity", "", "app:plain"},
+        {"/app.js", "", "", "app:plain"},
+        // Only a gzip twin: a browser that takes both gets it, one that takes brotli alone not.
+        {"/game.js", "br, gzip;q=0.1", "gzip", "gzipped js"},
+        {"/game.js", "br", "", "plain js"},
+    };
+    std::set<std::string> etags;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + " " + c.acceptEncoding);
+        const std::string accept =
+            c.acceptEncoding.empty() ? "" : "Accept-Encoding: " + c.acceptEncoding + "\r\n";
+        const Reply r = rawGet(port, c.path, "GET", accept);
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(headerValue(r, "Content-Type"), "text/javascript; charset=utf-8");
+        EXPECT_EQ(headerValue(r, "Content-Encoding"), c.encoding);
+        EXPECT_EQ(headerValue(r, "Vary"), "Accept-Encoding");
+        EXPECT_EQ(r.body, c.body);
+        const std::string etag = headerValue(r, "ETag");
+        if (c.path == "/app.js") etags.insert(etag);
+        // HEAD tells the same coding and the length of what GET sends; the same tag is 304 with
+        // the same coding; a range is not served, the whole file is (as for every file).
+        const Reply head = rawGet(port, c.path, "HEAD", accept);
+        EXPECT_EQ(head.status, 200);
+        EXPECT_EQ(head.body, "");
+        EXPECT_EQ(headerValue(head, "Content-Encoding"), c.encoding);
+        EXPECT_EQ(headerValue(head, "Content-Length"), std::to_string(c.body.size()));
+        EXPECT_EQ(headerValue(head, "ETag"), etag);
+        const Reply again = rawGet(port, c.path, "GET", accept + "If-None-Match: " + etag + "\r\n");
+        EXPECT_EQ(again.status, 304);
+        EXPECT_EQ(headerValue(again, "Content-Encoding"), c.encoding);
+        EXPECT_EQ(headerValue(again, "ETag"), etag);
+        const Reply range = rawGet(port, c.path, "GET", accept + "Range: bytes=0-2\r\n");
+        EXPECT_EQ(range.status, 200);
+        EXPECT_EQ(range.body, c.body);
+    }
+    EXPECT_EQ(etags.size(), 3u);  // plain, gzip and brotli
+    // A tag of another coding is not this one's: the body comes whole.
+    const std::string gzipTag =
+        headerValue(rawGet(port, "/app.js", "GET", "Accept-Encoding: gzip\r\n"), "ETag");
+    const Reply other =
+        rawGet(port, "/app.js", "GET", "Accept-Encoding: br\r\nIf-None-Match: " + gzipTag + "\r\n");
+    EXPECT_EQ(other.status, 200);
+    EXPECT_EQ(other.body, "app:brotl");
 }
 
 }  // namespace

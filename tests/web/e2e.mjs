@@ -319,7 +319,7 @@ for (const k of [1, 2, 3]) {
   // The sounds' package came after the first picture, and the first click started the audio.
   const cues = await page.evaluate(() => window.__cues);
   check(cues > 0, `the A mode: ${cues} cues started`);
-  // Idle means idle: the context sleeps after a second of silence and wakes for the next cue,
+  // Idle means idle: the context sleeps soon after the last cue ends and wakes for the next one,
   // which starts within 20 ms of being asked for; none is lost.
   const [stats, naps] = await page.evaluate(() => [window.korvaneCueStats, window.korvaneAudioNaps || 0]);
   check(naps > 0 && stats && stats.asked === stats.started && stats.late <= 20,

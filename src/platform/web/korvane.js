@@ -10,6 +10,8 @@ mergeInto(LibraryManager.library, {
     cues: {},         // alias -> {bytes, buffer, source, gain}
     fontState: 0,     // 0 not asked, 1 loading, 2 here, 3 failed
     glyphCanvas: null,
+    image: null,      // the ImageData the puts copy from, and where in memory its pixels are
+    imageAt: 0,
     // The canvas is wanted by the first picture, which comes before the page's events.
     setup: function() {
       if (KV.ctx) return;
@@ -51,6 +53,7 @@ mergeInto(LibraryManager.library, {
       return e.button === 2 ? 2 : e.button === 1 ? 4 : 1;
     },
     gesture: function() {
+      KV.lastInput = performance.now();
       // Audio may start only with a gesture of the player's.
       if (KV.audio) {
         // Held by the browser until a gesture (not put to sleep here): let it run.
@@ -63,14 +66,25 @@ mergeInto(LibraryManager.library, {
       for (var alias in KV.cues) KV.decode(alias);
       KV.restLater(0);
     },
-    // Idle means idle: a second after the last cue has ended the context is suspended, so that
-    // the browser's audio process sleeps too; the next cue wakes it and starts as it resumes.
+    // Idle means idle: once the last cue has ended and a rest has passed in silence the context
+    // is suspended, so that the browser's audio process sleeps too; the next cue wakes it and
+    // starts as it resumes. While the player plays the rest is a second, so that a quick run of
+    // cues never waits for a wake; with no input for a few seconds (the endless game left alone,
+    // a cue every few seconds) it is a quarter of a second, time enough for what is still on its
+    // way to the speaker: a running context costs the tab a few percent of a core even while it
+    // plays nothing, and with a second's rest it ran a third of the time.
+    REST_PLAYING: 1,     // seconds
+    REST_IDLE: 0.25,
+    IDLE_AFTER: 3000,    // ms without a press, a key or a pointer move
+    lastInput: 0,
     asleep: false,
     waking: null,      // the resume under way
     restTimer: 0,
     restLater: function(seconds) {
+      var idle = performance.now() - KV.lastInput > KV.IDLE_AFTER;
       clearTimeout(KV.restTimer);
-      KV.restTimer = setTimeout(KV.rest, Math.ceil((seconds + 1) * 1000));
+      KV.restTimer = setTimeout(KV.rest,
+                                Math.ceil((seconds + (idle ? KV.REST_IDLE : KV.REST_PLAYING)) * 1000));
     },
     rest: function() {
       var a = KV.audio;
@@ -88,7 +102,9 @@ mergeInto(LibraryManager.library, {
     // Runs `start` on a running context: at once, or as soon as the sleeping one has woken.
     awake: function(start) {
       var a = KV.audio;
-      if (a.state === 'running' && !KV.waking) { start(); return; }
+      // Put to sleep, it may still say running until the suspension is done: a cue started then
+      // would be held, silent, until the next wake. It waits for the wake instead.
+      if (a.state === 'running' && !KV.waking && !KV.asleep) { start(); return; }
       if (!KV.waking) {
         KV.waking = [];
         a.resume().then(function() {
@@ -145,6 +161,7 @@ mergeInto(LibraryManager.library, {
       if (KV.field.dataset.on === '1') KV.field.focus({preventScroll: true});
     });
     c.addEventListener('pointermove', function(e) {
+      KV.lastInput = performance.now();
       var p = KV.at(e);
       _korvane_pointer(KV.platform, 1, p[0], p[1], 0);
     });
@@ -192,8 +209,16 @@ mergeInto(LibraryManager.library, {
   korvane_page_put__deps: ['$KV'],
   korvane_page_put: function(rgba, width, height, x, y, w, h) {
     KV.setup();
-    var data = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
-    KV.ctx.putImageData(new ImageData(data, width, height), 0, 0, x, y, w, h);
+    // One ImageData over the window's pixels in the program's memory, made again only when they
+    // moved (the memory grew, or another window is shown): a put leaves no garbage behind.
+    var image = KV.image;
+    if (!image || image.data.buffer !== HEAPU8.buffer || KV.imageAt !== rgba ||
+        image.width !== width || image.height !== height) {
+      var data = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
+      image = KV.image = new ImageData(data, width, height);
+      KV.imageAt = rgba;
+    }
+    KV.ctx.putImageData(image, 0, 0, x, y, w, h);
     if (window.korvaneAfterPut) window.korvaneAfterPut(x, y, w, h);
     KV.frames = (KV.frames || 0) + 1;
     if (KV.frames === 1) {
