@@ -14,10 +14,11 @@
 // --first stops after the first picture's times (and prints the program's own first put).
 // Needs tests/web/install.sh once (playwright-core).
 import fs from 'node:fs';
-import http from 'node:http';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import url from 'node:url';
+
+import { serveFolder } from '../tests/web/static-server.mjs';
 
 const here = path.dirname(url.fileURLToPath(import.meta.url));
 const args = process.argv.slice(2);
@@ -59,28 +60,9 @@ if (bytesOnly) process.exit();
 
 const require = createRequire(path.join(here, '..', 'tests', 'web', 'package.json'));
 const { chromium } = require('playwright-core');
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.webp': 'image/webp' };
 const servers = [];
-async function serve(root) {
-  const server = http.createServer((req, res) => {
-    const name = new URL(req.url, 'http://x').pathname;
-    if (name === '/empty.html') {
-      res.writeHead(200, { 'Content-Type': 'text/html' }).end('<!doctype html><title>empty</title>');
-      return;
-    }
-    const file = path.join(root, path.normalize(name === '/' ? '/index.html' : name));
-    if (!file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      res.writeHead(404).end();
-      return;
-    }
-    res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-    fs.createReadStream(file).pipe(res);
-  });
-  await new Promise((r) => server.listen(0, '127.0.0.1', r));
-  servers.push(server);
-  return `http://127.0.0.1:${server.address().port}/`;
-}
+const serve = (root) =>
+  serveFolder(root, servers, { '/empty.html': '<!doctype html><title>empty</title>' });
 const base = await serve(web);
 const oldBase = old ? await serve(old) : null;
 const browser = await chromium.launch({

@@ -8,6 +8,8 @@ import os from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
 
+import { serveFolder } from './static-server.mjs';
+
 const [source, build] = process.argv.slice(2).map((p) => path.resolve(p));
 const web = path.join(source, 'build-web');
 const sim = path.join(build, 'korvane-sim');
@@ -19,24 +21,8 @@ function check(ok, what) {
 }
 
 // ---- static servers on free ports: the built game, and the same page over the test's data ----
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream', '.ttf': 'font/ttf', '.webp': 'image/webp' };
 const servers = [];
-async function serve(root) {
-  const server = http.createServer((req, res) => {
-    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-    const file = path.join(root, path.normalize(name === '/' ? '/index.html' : name));
-    if (!file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      res.writeHead(404).end();
-      return;
-    }
-    res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-    fs.createReadStream(file).pipe(res);
-  });
-  await new Promise((r) => server.listen(0, '127.0.0.1', r));
-  servers.push(server);
-  return `http://127.0.0.1:${server.address().port}/`;
-}
+const serve = (root) => serveFolder(root, servers);
 const base = await serve(web);
 
 // The test's own program folder, packed as scripts/web packs the real one: stage 0 an empty
@@ -125,6 +111,14 @@ async function open(width, height, init, address = base, clock = false, device =
   return { context, page };
 }
 
+// Holds the page's requests for `pattern` back until the function it resolves to is called.
+async function holdBack(page, pattern) {
+  let release;
+  const held = new Promise((r) => { release = r; });
+  await page.route(pattern, async (route) => { await held; await route.continue(); });
+  return release;
+}
+
 // Pixels of the canvas (at 1x, its own 640x480) that differ from a PNG.
 async function differing(page, b64, rect = [0, 0, 640, 480]) {
   return page.evaluate(async ([data, [rx, ry, rw, rh]]) => {
@@ -208,9 +202,7 @@ async function still(page) {
   // (no service worker: the test holds the package back on its way)
   const context = await browser.newContext({ viewport: { width: 800, height: 600 }, serviceWorkers: 'block' });
   const page = await context.newPage();
-  let release;
-  const held = new Promise((r) => { release = r; });
-  await page.route(/\/sheets\.data/, async (route) => { await held; await route.continue(); });
+  const release = await holdBack(page, /\/sheets\.data/);
   await page.goto(base);
   await page.waitForFunction(() => window.korvaneFirstFrameAt !== undefined, null, { timeout: 20000 });
   await compare(page, titles, 'the title, the sheets held back');
@@ -245,9 +237,7 @@ async function still(page) {
       if (first) window.__afterProgram = this.getImageData(0, 0, 640, 480).data;
     };
   });
-  let release;
-  const held = new Promise((r) => { release = r; });
-  await page.route(/\/korvane\.wasm/, async (route) => { await held; await route.continue(); });
+  const release = await holdBack(page, /\/korvane\.wasm/);
   await page.goto(base);
   await page.waitForFunction(() => window.korvaneFirstFrameAt !== undefined, null, { timeout: 20000 });
   await compare(page, titles, 'the title the page shows while the program is held back');
