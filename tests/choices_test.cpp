@@ -41,7 +41,8 @@ AppOptions options(Choices c, uint32_t seed = 7) {
 }
 
 forms::Picture shot(Driver& d) {
-    const std::string file = testing::TempDir() + "korvane-choices-shot.png";
+    const std::string file =
+        testing::TempDir() + "korvane-choices-shot-" + std::to_string(getpid()) + ".png";
     run(d, "shot " + file + "\n");
     FILE* f = std::fopen(file.c_str(), "rb");
     std::vector<uint8_t> bytes;
@@ -314,7 +315,8 @@ TEST(Choices, StageCodesOnTheCommandLine) {
 
 // A recorded session's first line notes its choices, and the driver plays it with them.
 TEST(Choices, ARecordedSessionNotesItsChoicesAndTheDriverAppliesThem) {
-    const std::string script = testing::TempDir() + "korvane-choices-recorded.txt";
+    const std::string script =
+        testing::TempDir() + "korvane-choices-recorded-" + std::to_string(getpid()) + ".txt";
     {
         Driver live(options({true, true, false}, 5));
         std::ofstream file(script);
@@ -328,7 +330,8 @@ TEST(Choices, ARecordedSessionNotesItsChoicesAndTheDriverAppliesThem) {
     std::string first;
     std::getline(in, first);
     EXPECT_EQ(first, "#! --seed 5 --symbols --mute");
-    const std::string png = testing::TempDir() + "korvane-choices-replay.png";
+    const std::string png =
+        testing::TempDir() + "korvane-choices-replay-" + std::to_string(getpid()) + ".png";
     std::ofstream(script, std::ios::app) << "wait 2000\ncues\nshot " << png << "\n";
     const Result r = runProgram("korvane-sim", "--app-dir " KORVANE_BINARY_DIR " " + script);
     EXPECT_EQ(r.status, 0) << r.err;

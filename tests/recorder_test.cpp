@@ -3,6 +3,7 @@
 #include "main/Recorder.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -42,7 +43,8 @@ std::string slurp(const std::string& file) {
 
 TEST(Recorder, TheDriverPlaysTheRecordedSessionAgain) {
     const std::string dir = KORVANE_BINARY_DIR;
-    const std::string script = testing::TempDir() + "korvane-recorded.txt";
+    const std::string script =
+        testing::TempDir() + "korvane-recorded-" + std::to_string(getpid()) + ".txt";
     Driver live(AppOptions{dir, 4242});
     {
         std::ofstream file(script);
@@ -98,7 +100,8 @@ TEST(Recorder, TheDriverPlaysTheRecordedSessionAgain) {
 }
 
 TEST(Recorder, TheScriptsSeedLineGivesTheSeedAndTheCommandLineWins) {
-    const std::string script = testing::TempDir() + "korvane-seeded.txt";
+    const std::string script =
+        testing::TempDir() + "korvane-seeded-" + std::to_string(getpid()) + ".txt";
     const std::string play = "click 320 240\nclick 160 110\nwait 700\nboard\n";
     std::ofstream(script) << "#! --seed 11\n" << play;
     std::ofstream(script + ".bare") << play;
