@@ -204,7 +204,7 @@ async function still(page) {
   const page = await context.newPage();
   const release = await holdBack(page, /\/sheets\.data/);
   await page.goto(base);
-  await page.waitForFunction(() => window.korvaneFirstFrameAt !== undefined, null, { timeout: 20000 });
+  await page.waitForFunction(() => window.korvanePagePictureAt !== undefined, null, { timeout: 20000 });
   await compare(page, titles, 'the title, the sheets held back');
   await wait(1200);
   await click(page, 320, 240);
@@ -230,7 +230,7 @@ async function still(page) {
     // The canvas just before and just after the program's first put.
     const put = CanvasRenderingContext2D.prototype.putImageData;
     CanvasRenderingContext2D.prototype.putImageData = function (...args) {
-      const first = this.canvas.id === 'screen' && window.korvaneFirstFrameAt !== undefined &&
+      const first = this.canvas.id === 'screen' && window.korvanePagePictureAt !== undefined &&
         window.korvaneProgramFirstFrameAt === undefined && !window.__beforeProgram;
       if (first) window.__beforeProgram = this.getImageData(0, 0, 640, 480).data;
       put.apply(this, args);
@@ -239,8 +239,22 @@ async function still(page) {
   });
   const release = await holdBack(page, /\/korvane\.wasm/);
   await page.goto(base);
-  await page.waitForFunction(() => window.korvaneFirstFrameAt !== undefined, null, { timeout: 20000 });
+  await page.waitForFunction(() => window.korvanePagePictureAt !== undefined, null, { timeout: 20000 });
   await compare(page, titles, 'the title the page shows while the program is held back');
+  // The page's own image, shown before its pixels went on the canvas, looks exactly as the canvas.
+  const view = await page.evaluate(() => {
+    const r = document.getElementById('view').getBoundingClientRect();
+    return { x: r.left, y: r.top, width: r.width, height: r.height };
+  });
+  const seen = async (image) => {
+    await page.evaluate((image) => {
+      document.getElementById('early').style.display = image ? 'block' : 'none';
+      document.getElementById('screen').style.visibility = image ? 'hidden' : '';
+    }, image);
+    return page.screenshot({ clip: view });
+  };
+  const [image, canvas] = [await seen(true), await seen(false)];
+  check(image.equals(canvas), 'the title picture the page shows first: the same pixels on the screen as the canvas');
   await click(page, 320, 240);
   await wait(300);
   check(await page.evaluate(() => window.korvaneProgramFirstFrameAt === undefined &&
