@@ -6,12 +6,15 @@
 // time from navigation to the first picture (median of 10 loads in headless Chromium on
 // loopback, and with --old the same for an older build, loaded turn about in the same run, and
 // the ratio), and the tab's CPU share over 30 s on an empty page, the still mode menu, a still
-// stage board and the running endless game with no input, with its sound and muted (M): the
-// renderer's and the audio service's processes together from /proc (and each apart), Chromium's
-// own main-thread task time, and what the page did each second (timer wake-ups, rectangles put
-// on the canvas and their pixels, cues started, the share of the time its AudioContext ran).
-// With --old the old build's still board and endless game are measured beside the new ones;
-// --first stops after the first picture's times (and prints the program's own first put).
+// stage board and the running endless game with no input, with its sound and muted (M), and a
+// bare page that wakes and puts a few pixels as often as that game wakes (the browser's own cost
+// of so many wake-ups and frames), each in a browser started for it: the renderer's and the
+// audio service's processes together from /proc (and each apart), and what the page did each
+// second (timer wake-ups, rectangles put on the canvas and their pixels, cues started, the share
+// of the time its AudioContext ran). With --old the old build's still board and endless game are
+// measured beside the new ones; --first stops after the first picture's times (and prints the
+// program's own first put); --tasks adds Chromium's own main-thread task time (read over the
+// DevTools protocol while it measures).
 // Needs tests/web/install.sh once (playwright-core).
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
@@ -24,9 +27,10 @@ const here = path.dirname(url.fileURLToPath(import.meta.url));
 const args = process.argv.slice(2);
 const bytesOnly = args.includes('--bytes');
 const firstOnly = args.includes('--first');
+const tasks = args.includes('--tasks');
 const oldAt = args.indexOf('--old');
 const old = oldAt >= 0 ? path.resolve(args[oldAt + 1]) : null;
-const rest = args.filter((a, i) => a !== '--bytes' && a !== '--first' && i !== oldAt &&
+const rest = args.filter((a, i) => a !== '--bytes' && a !== '--first' && a !== '--tasks' && i !== oldAt &&
   i !== oldAt + 1);
 const web = path.resolve(rest[0] || path.join(here, '..', 'build-web'));
 const BUDGET = 600e3;
@@ -61,15 +65,35 @@ if (bytesOnly) process.exit();
 const require = createRequire(path.join(here, '..', 'tests', 'web', 'package.json'));
 const { chromium } = require('playwright-core');
 const servers = [];
+// Beside the game: an empty page, and a bare page that wakes every `?ms=` milliseconds and puts
+// 30 by 30 pixels on a 640 by 480 canvas each time (the browser's own cost of a page that wakes
+// and changes its picture as often as the game does).
+const ticks = `<!doctype html><title>ticks</title><body style="margin:0;background:#000">
+<canvas id="c" width="640" height="480" style="position:absolute;left:80px;top:60px"></canvas>
+<script>
+  const ms = Number(new URLSearchParams(location.search).get('ms')) || 1000;
+  const c = document.getElementById('c').getContext('2d');
+  c.fillRect(0, 0, 640, 480);
+  const square = c.createImageData(30, 30);
+  let n = 0;
+  const tick = () => {
+    n++;
+    square.data.fill(n * 37 % 256);
+    c.putImageData(square, n * 31 % 610, n * 17 % 450);
+    setTimeout(tick, ms);
+  };
+  setTimeout(tick, ms);
+</script>`;
 const serve = (root) =>
-  serveFolder(root, servers, { '/empty.html': '<!doctype html><title>empty</title>' });
+  serveFolder(root, servers, { '/empty.html': '<!doctype html><title>empty</title>', '/ticks.html': ticks });
 const base = await serve(web);
 const oldBase = old ? await serve(old) : null;
-const browser = await chromium.launch({
+const launch = () => chromium.launch({
   executablePath: process.env.KORVANE_CHROMIUM || '/usr/bin/chromium',
   args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync'],
 });
+let browser = await launch();
 
 // CPU seconds so far of the browser's renderers and of its audio service, from /proc.
 function chromiumCpu(root) {
@@ -101,9 +125,10 @@ async function firstPicture(at) {
   await page.goto(at);
   await page.waitForFunction(() => window.korvaneFirstFrameAt !== undefined, null, { timeout: 30000 });
   const t = await page.evaluate(() => window.korvaneFirstFrameAt);
-  // The program's own first put (the same pixels where the page showed the title first).
+  // The program's own first put (the same pixels where the page showed the title first; an
+  // older page may set no time for it).
   await page.waitForFunction(() => window.korvaneProgramFirstFrameAt !== undefined, null,
-    { timeout: 30000 }).catch(() => {});
+    { timeout: at === base ? 30000 : 3000 }).catch(() => {});
   programFirsts.push(await page.evaluate(() => window.korvaneProgramFirstFrameAt ?? NaN));
   await context.close();
   return t;
@@ -169,7 +194,11 @@ function countWork() {
   };
 }
 const SECONDS = 30;
+// Each measure has a browser of its own, started for it: the renderers of the pages before
+// (the spare one, a worker's) would count too.
 async function cpu(what, setup, at = base) {
+  await browser.close();
+  browser = await launch();
   const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
   await context.addInitScript(countWork);
   const page = await context.newPage();
@@ -180,11 +209,15 @@ async function cpu(what, setup, at = base) {
     await setup(click, page);
     await page.mouse.move(80 + 20.5, 60 + 20.5);
   }
-  await wait(2000);
-  const cdp = await context.newCDPSession(page);
-  await cdp.send('Performance.enable');
-  const task = async () => (await cdp.send('Performance.getMetrics')).metrics
-    .find((m) => m.name === 'TaskDuration').value;
+  // The browser has just started: a page without a setup waits about as long as the game's do.
+  await wait(setup ? 2000 : 6000);
+  let task = async () => 0;
+  if (tasks) {
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Performance.enable');
+    task = async () => (await cdp.send('Performance.getMetrics')).metrics
+      .find((m) => m.name === 'TaskDuration').value;
+  }
   const work = () => page.evaluate(() => {
     const n = window.__work;
     const ran = n.audioMs + (n.runningSince !== null ? performance.now() - n.runningSince : 0);
@@ -202,34 +235,41 @@ async function cpu(what, setup, at = base) {
   const per = (k) => ((w1[k] - w0[k]) / SECONDS).toFixed(2);
   const puts = w1.puts - w0.puts;
   console.log(`CPU, ${what}: renderer and audio ${procs.toFixed(2)} % of a core (/proc; ` +
-    `${pc('renderer').toFixed(2)} + ${pc('audio').toFixed(2)}), main-thread tasks ${share.toFixed(2)} %`);
+    `${pc('renderer').toFixed(2)} + ${pc('audio').toFixed(2)})` +
+    (tasks ? `, main-thread tasks ${share.toFixed(2)} %` : ''));
   if (setup) {
     console.log(`  each second: ${per('wakes')} timer wake-ups, ${per('puts')} puts of ` +
       `${puts ? ((w1.pixels - w0.pixels) / puts).toFixed(0) : 0} pixels on average, ${per('cues')} cues; ` +
       `the audio ran ${((w1.audioMs - w0.audioMs) / SECONDS / 10).toFixed(0)} % of the time, slept ` +
       `${w1.naps - w0.naps} times, and a cue waited at most ${w1.late.toFixed(0)} ms for it to wake`);
   }
+  lastWakes = (w1.wakes - w0.wakes) / SECONDS;
   await context.close();
   return procs;
 }
+let lastWakes = 0;
 const stillBoard = async (click) => {
   await wait(1200); await click(320, 240); await click(335, 310); await click(290, 290); await wait(1500);
 };
 const endless = async (click) => { await wait(1200); await click(320, 240); await click(160, 110); await wait(500); };
 const above = (x, floor) => `${(x - floor).toFixed(2)} % of a core`;
-// The browser's own floor first: a page with nothing on it, in the same browser.
+// The browser's own floor first: a page with nothing on it.
 const floor = await cpu('an empty page (the browser\'s floor)', null, base + 'empty.html');
 await cpu('the still mode menu', async (click) => { await wait(1200); await click(320, 240); });
 const still = await cpu('a still stage board (B mode, stage 0)', stillBoard);
 const oldStill = oldBase && await cpu('the old build\'s still stage board', stillBoard, oldBase);
 const game = await cpu('the endless game (A mode), no input', endless);
+const gameWakes = lastWakes;
 const oldGame = oldBase && await cpu('the old build\'s endless game, no input', endless, oldBase);
 const muted = await cpu('the endless game muted (M), no input', async (click, page) => {
   await endless(click); await page.keyboard.press('m');
 });
+const every = Math.round(1000 / Math.max(gameWakes, 0.1));
+const bare = await cpu(`a bare page waking every ${every} ms to put 30x30 pixels (as often as the endless game wakes)`,
+  null, base + 'ticks.html?ms=' + every);
 console.log(`above the empty page: a still stage board ${above(still, floor)}` +
   (oldBase ? ` (the old build ${above(oldStill, floor)})` : '') +
   `; the endless game ${above(game, floor)}` + (oldBase ? ` (the old build ${above(oldGame, floor)})` : '') +
-  `, muted ${above(muted, floor)}`);
+  `, muted ${above(muted, floor)}; the bare page waking as often ${above(bare, floor)}`);
 await browser.close();
 for (const server of servers) server.close();
