@@ -14,7 +14,10 @@
 // of the time its AudioContext ran). With --old the old build's still board and endless game are
 // measured beside the new ones; --first stops after the first picture's times (and prints the
 // program's own first put); --tasks adds Chromium's own main-thread task time (read over the
-// DevTools protocol while it measures).
+// DevTools protocol while it measures); --windows N measures N windows of 30 s one after the
+// other in each browser and prints each and their median (the browser does its own housekeeping
+// now and then, on an empty page too: a V8 memory reducer's collections about 30 s after a load,
+// and again later, which fall in one window and not in the next).
 // Needs tests/web/install.sh once (playwright-core).
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
@@ -28,10 +31,12 @@ const args = process.argv.slice(2);
 const bytesOnly = args.includes('--bytes');
 const firstOnly = args.includes('--first');
 const tasks = args.includes('--tasks');
+const windowsAt = args.indexOf('--windows');
+const WINDOWS = windowsAt >= 0 ? Math.max(1, Number(args[windowsAt + 1]) || 1) : 1;
 const oldAt = args.indexOf('--old');
 const old = oldAt >= 0 ? path.resolve(args[oldAt + 1]) : null;
-const rest = args.filter((a, i) => a !== '--bytes' && a !== '--first' && a !== '--tasks' && i !== oldAt &&
-  i !== oldAt + 1);
+const rest = args.filter((a, i) => a !== '--bytes' && a !== '--first' && a !== '--tasks' &&
+  ![oldAt, oldAt + 1, windowsAt, windowsAt + 1].includes(i));
 const web = path.resolve(rest[0] || path.join(here, '..', 'build-web'));
 const BUDGET = 600e3;
 
@@ -140,7 +145,11 @@ for (let i = 0; i < 10; i++) {
   firsts.push(await firstPicture(base));
   if (oldBase) oldFirsts.push(await firstPicture(oldBase));
 }
-const median = (a) => { const s = [...a].sort((x, y) => x - y); return (s[4] + s[5]) / 2; };
+// The median of any number of figures.
+const median = (a) => {
+  const s = [...a].sort((x, y) => x - y), h = s.length >> 1;
+  return s.length % 2 ? s[h] : (s[h - 1] + s[h]) / 2;
+};
 const list = (a) => [...a].sort((x, y) => x - y).map((t) => t.toFixed(0)).join(' ');
 console.log(`first picture after navigation: median ${median(firsts).toFixed(0)} ms (${list(firsts)})`);
 const programOwn = programFirsts.filter((t, i) => !oldBase || i % 2 === 0);
@@ -227,23 +236,38 @@ async function cpu(what, setup, at = base) {
   });
   const root = process.pid;  // the browser is this process's child
   const w0 = await work(), t0 = await task(), c0 = chromiumCpu(root);
-  await wait(SECONDS * 1000);
-  const share = (await task() - t0) / SECONDS * 100;
-  const c1 = chromiumCpu(root), w1 = await work();
-  const pc = (k) => (c1[k] - c0[k]) / SECONDS * 100;
-  const procs = pc('renderer') + pc('audio');
-  const per = (k) => ((w1[k] - w0[k]) / SECONDS).toFixed(2);
+  const shares = [];
+  let c1 = c0;
+  for (let i = 0; i < WINDOWS; i++) {
+    const from = c1;
+    await wait(SECONDS * 1000);
+    c1 = chromiumCpu(root);
+    shares.push({ renderer: (c1.renderer - from.renderer) / SECONDS * 100, audio: (c1.audio - from.audio) / SECONDS * 100 });
+  }
+  const span = SECONDS * WINDOWS;
+  const share = (await task() - t0) / span * 100;
+  const w1 = await work();
+  const both = shares.map((x) => x.renderer + x.audio);
+  const procs = median(both);
+  const per = (k) => ((w1[k] - w0[k]) / span).toFixed(2);
   const puts = w1.puts - w0.puts;
+  const one = shares[0];
   console.log(`CPU, ${what}: renderer and audio ${procs.toFixed(2)} % of a core (/proc; ` +
-    `${pc('renderer').toFixed(2)} + ${pc('audio').toFixed(2)})` +
+    (WINDOWS > 1 ? `the median of ${WINDOWS} windows of 30 s: ${both.map((x) => x.toFixed(2)).join(' ')}` :
+      `${one.renderer.toFixed(2)} + ${one.audio.toFixed(2)}`) + ')' +
     (tasks ? `, main-thread tasks ${share.toFixed(2)} %` : ''));
+  if (WINDOWS > 1) {
+    const all = (k) => (c1[k] - c0[k]) / span * 100;
+    console.log(`  over the ${span} s: ${(all('renderer') + all('audio')).toFixed(2)} % ` +
+      `(${all('renderer').toFixed(2)} + ${all('audio').toFixed(2)})`);
+  }
   if (setup) {
     console.log(`  each second: ${per('wakes')} timer wake-ups, ${per('puts')} puts of ` +
       `${puts ? ((w1.pixels - w0.pixels) / puts).toFixed(0) : 0} pixels on average, ${per('cues')} cues; ` +
-      `the audio ran ${((w1.audioMs - w0.audioMs) / SECONDS / 10).toFixed(0)} % of the time, slept ` +
+      `the audio ran ${((w1.audioMs - w0.audioMs) / span / 10).toFixed(0)} % of the time, slept ` +
       `${w1.naps - w0.naps} times, and a cue waited at most ${w1.late.toFixed(0)} ms for it to wake`);
   }
-  lastWakes = (w1.wakes - w0.wakes) / SECONDS;
+  lastWakes = (w1.wakes - w0.wakes) / span;
   await context.close();
   return procs;
 }

@@ -16,7 +16,7 @@ mergeInto(LibraryManager.library, {
     setup: function() {
       if (KV.ctx) return;
       KV.canvas = document.getElementById('screen');
-      KV.ctx = KV.canvas.getContext('2d');
+      KV.ctx = KV.canvas.getContext('2d', {desynchronized: true});
       KV.field = document.getElementById('field');
       window.korvanePlaceField = KV.placeField;
       window.korvaneGesture = KV.gesture;
@@ -69,22 +69,31 @@ mergeInto(LibraryManager.library, {
     // Idle means idle: once the last cue has ended and a rest has passed in silence the context
     // is suspended, so that the browser's audio process sleeps too; the next cue wakes it and
     // starts as it resumes. While the player plays the rest is a second, so that a quick run of
-    // cues never waits for a wake; with no input for a few seconds (the endless game left alone,
-    // a cue every few seconds) it is a quarter of a second, time enough for what is still on its
-    // way to the speaker: a running context costs the tab a few percent of a core even while it
-    // plays nothing, and with a second's rest it ran a third of the time.
+    // cues never waits for a wake. With no input for a few seconds (the endless game left alone,
+    // a cue every few seconds) it is only the time the cue's last samples take to reach the
+    // speaker, as the browser tells it (the context's own latency and the output's), and a
+    // little over for the timer; a browser that cannot tell gets a quarter of a second. A running
+    // context costs the tab several percent of a core even while it plays nothing, and its whole
+    // cost is the time it runs: with a second's rest it ran a third of the time.
     REST_PLAYING: 1,     // seconds
-    REST_IDLE: 0.25,
+    REST_UNKNOWN: 0.25,  // idle, where the browser does not say how late its output is
+    REST_OVER: 0.05,     // idle, beyond the latencies the browser gives
     IDLE_AFTER: 3000,    // ms without a press, a key or a pointer move
     lastInput: 0,
     asleep: false,
     waking: null,      // the resume under way
     restTimer: 0,
+    restIdle: function() {
+      var a = KV.audio, out = a ? a.outputLatency : undefined, base = a ? a.baseLatency : undefined;
+      if (typeof out !== 'number' || typeof base !== 'number' || !(out >= 0) || !(base >= 0))
+        return KV.REST_UNKNOWN;
+      return base + out + KV.REST_OVER;
+    },
     restLater: function(seconds) {
       var idle = performance.now() - KV.lastInput > KV.IDLE_AFTER;
+      var rest = idle ? KV.restIdle() : Math.max(KV.REST_PLAYING, KV.restIdle());
       clearTimeout(KV.restTimer);
-      KV.restTimer = setTimeout(KV.rest,
-                                Math.ceil((seconds + (idle ? KV.REST_IDLE : KV.REST_PLAYING)) * 1000));
+      KV.restTimer = setTimeout(KV.rest, Math.ceil((seconds + rest) * 1000));
     },
     rest: function() {
       var a = KV.audio;
