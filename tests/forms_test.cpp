@@ -244,6 +244,44 @@ TEST(Timer, DueTogetherTheyFireInDeadlineThenCreationOrder) {
     EXPECT_EQ(order, "abc");
 }
 
+// A timer is audible while its last tick played a sound (or it was said to be before its first):
+// the edge readies its audio for that timer's next tick and for no other.
+TEST(Timer, TheNextAudibleTickIsTheNextOfATimerWhoseLastTickSounded) {
+    Clock clock;
+    Timer quiet(clock.queue, 100, true);
+    Timer spawn(clock.queue, 500, true);
+    Timer sometimes(clock.queue, 300, true);
+    bool sounds = true;
+    spawn.onTimer = [&] { clock.queue.markAudible(); };
+    sometimes.onTimer = [&] { if (sounds) clock.queue.markAudible(); };
+    clock.queue.markAudible();  // outside a tick: marks nothing
+    EXPECT_EQ(clock.queue.nextAudible(), TimerQueue::kNever);
+    spawn.setAudible(true);  // before its first tick
+    EXPECT_EQ(clock.queue.nextAudible(), 500);
+    clock.advance(350);  // sometimes sounded at 300: next at 600, after spawn's 500
+    EXPECT_EQ(clock.queue.nextAudible(), 500);
+    clock.advance(200);  // 550: spawn sounded, next 1000; sometimes still due at 600
+    EXPECT_EQ(clock.queue.nextAudible(), 600);
+    sounds = false;
+    clock.advance(100);  // 650: sometimes's silent tick took its mark off
+    EXPECT_EQ(clock.queue.nextAudible(), 1000);
+    spawn.setEnabled(false);  // a stopped timer has no next tick
+    EXPECT_EQ(clock.queue.nextAudible(), TimerQueue::kNever);
+    spawn.setEnabled(true);  // restarted at 650: still audible
+    EXPECT_EQ(clock.queue.nextAudible(), 1150);
+    {
+        // A timer that goes away in its own tick leaves nothing marked behind.
+        auto gone = std::make_unique<Timer>(clock.queue, 50, true);
+        gone->onTimer = [&] {
+            TimerQueue& queue = clock.queue;
+            gone.reset();
+            queue.markAudible();
+        };
+        clock.advance(50);
+        EXPECT_EQ(gone, nullptr);
+    }
+    EXPECT_EQ(clock.queue.nextAudible(), 1150);
+}
 // ---- mouse routing and the text box ----
 
 // A form with a panel holding, front to back: a hidden label, label A, label B (overlapping A),

@@ -268,5 +268,35 @@ TEST(StillGame, WakingOnlyForTicksThatActPlaysTheSameGame) {
     }
 }
 
+// The edge readies a sleeping audio device just before a tick that is expected to sound: in the
+// endless game the new block's tick, from the first on; never while muted, never on a still
+// board.
+TEST(AudibleTick, TheEndlessGameSaysWhenItsNextBlockSounds) {
+    for (bool mute : {false, true}) {
+        SCOPED_TRACE(mute ? "muted" : "sound on");
+        AppOptions options{KORVANE_BINARY_DIR, 3u};
+        options.choices.mute = mute;
+        Driver d(std::move(options));
+        auto run = [&](const std::string& line) {
+            std::ostringstream out;
+            std::string error;
+            ASSERT_TRUE(d.execute(line, out, error)) << line << ": " << error;
+        };
+        // A stage board once its blocks are down: nothing to ready for.
+        for (const char* line : {"wait 2000", "click 320 240", "click 340 315", "click 290 290",
+                                 "wait 10000"})
+            run(line);
+        EXPECT_EQ(d.app().nextAudibleDeadline(), Input::kNever);
+        run("key 27");
+        run("click 545 440");
+        run("click 160 110");
+        const int64_t start = d.platform().now();
+        const int64_t want = mute ? Input::kNever : start + 5000;
+        EXPECT_EQ(d.app().nextAudibleDeadline(), want) << "before the first new block";
+        run("wait 5001");
+        EXPECT_EQ(d.app().nextAudibleDeadline(), mute ? Input::kNever : start + 10000);
+    }
+}
+
 }  // namespace
 }  // namespace korvane

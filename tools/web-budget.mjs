@@ -232,7 +232,7 @@ async function cpu(what, setup, at = base) {
     const ran = n.audioMs + (n.runningSince !== null ? performance.now() - n.runningSince : 0);
     const late = window.korvaneCueStats ? window.korvaneCueStats.late : 0;
     return { wakes: n.wakes, puts: n.puts, pixels: n.pixels, cues: n.cues, audioMs: ran, late,
-      naps: window.korvaneAudioNaps || 0 };
+      naps: window.korvaneAudioNaps || 0, readied: window.korvaneAudioReadied || 0 };
   });
   const root = process.pid;  // the browser is this process's child
   const w0 = await work(), t0 = await task(), c0 = chromiumCpu(root);
@@ -265,7 +265,8 @@ async function cpu(what, setup, at = base) {
     console.log(`  each second: ${per('wakes')} timer wake-ups, ${per('puts')} puts of ` +
       `${puts ? ((w1.pixels - w0.pixels) / puts).toFixed(0) : 0} pixels on average, ${per('cues')} cues; ` +
       `the audio ran ${((w1.audioMs - w0.audioMs) / span / 10).toFixed(0)} % of the time, slept ` +
-      `${w1.naps - w0.naps} times, and a cue waited at most ${w1.late.toFixed(0)} ms for it to wake`);
+      `${w1.naps - w0.naps} times, was woken ahead of ${w1.readied - w0.readied} ticks, and a cue ` +
+      `waited at most ${w1.late.toFixed(0)} ms for it to wake`);
   }
   lastWakes = (w1.wakes - w0.wakes) / span;
   await context.close();

@@ -25,6 +25,8 @@ App::App(Platform& platform, AppOptions options, WindowList windows)
     c.symbols = c.symbols || kept.symbols == true;
     c.calmTitle = c.calmTitle || kept.calmTitle == true;
     sound_.setMuted(c.mute);
+    // A timer whose tick plays a cue is marked, so that the edge can ready its audio ahead.
+    sound_.onPlay = [this] { timers_.markAudible(); };
 }
 
 App::~App() {

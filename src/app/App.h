@@ -129,6 +129,9 @@ class App : public Input {
     // Fires every timer that is due at `now`, one at a time, each its own event; the windows
     // are brought up to date once, after the last.
     void runTimers(int64_t now) override;
+    int64_t nextAudibleDeadline() const override {
+        return sound_.muted() ? kNever : timers_.nextAudible();
+    }
 
     // ---- what the platform shows ----
     int visibleWindow() override;

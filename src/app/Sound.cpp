@@ -40,7 +40,9 @@ void Sound::shown() {
 }
 
 void Sound::play(Cue cue) {
-    if (!muted_) platform_.playCue(cueName(cue));
+    if (muted_) return;
+    platform_.playCue(cueName(cue));
+    if (onPlay) onPlay();
 }
 
 void Sound::close() {

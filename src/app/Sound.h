@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 
 #include "platform/Platform.h"
@@ -39,6 +40,9 @@ class Sound {
     // keep it waiting, and nothing in it needs them.
     void holdUntilShown() { holding_ = true; }
     void shown();
+
+    // Told of every cue that plays (not of one muted).
+    std::function<void()> onPlay;
 
   private:
     void openNow();

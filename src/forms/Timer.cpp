@@ -12,6 +12,7 @@ Timer::Timer(TimerQueue& queue, int interval, bool enabled)
 
 Timer::~Timer() {
     std::erase(queue_.timers_, this);
+    if (queue_.firing_ == this) queue_.firing_ = nullptr;
 }
 
 void Timer::setInterval(int ms) {
@@ -67,8 +68,22 @@ bool TimerQueue::fireNext(int64_t now) {
     if (!t) return false;
     t->deadline_ = now + t->interval_;
     ++fired_;
+    t->audible_ = false;
+    firing_ = t;
     if (t->onTimer) t->onTimer();
+    firing_ = nullptr;
     return true;
+}
+
+void TimerQueue::markAudible() {
+    if (firing_) firing_->audible_ = true;
+}
+
+int64_t TimerQueue::nextAudible() const {
+    int64_t best = kNever;
+    for (const Timer* t : timers_)
+        if (t->armed() && t->audible_ && !t->still()) best = std::min(best, t->deadline_);
+    return best;
 }
 
 }  // namespace korvane::forms

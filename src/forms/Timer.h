@@ -23,6 +23,9 @@ class Timer {
     void setInterval(int ms);
     // Enabling a stopped timer restarts its countdown; enabling a running one changes nothing.
     void setEnabled(bool on);
+    // Whether its next tick is expected to play a sound: each tick says so again by what it
+    // does (TimerQueue::markAudible); this tells it ahead of the first.
+    void setAudible(bool on) { audible_ = on; }
 
     std::function<void()> onTimer;
     // Optional: says whether the next tick would change anything at all (a picture, a number,
@@ -42,6 +45,7 @@ class Timer {
     // Mutable for the spent ticks of a still timer, which only catch up with the clock.
     mutable int64_t deadline_ = 0;
     uint64_t order_ = 0;
+    bool audible_ = false;  // its last tick played a sound
 };
 
 class TimerQueue {
@@ -64,12 +68,19 @@ class TimerQueue {
     bool fireNext(int64_t now);
     // How many ticks have fired since the queue was made.
     uint64_t ticksFired() const { return fired_; }
+    // Says that the tick firing now plays a sound; nothing outside a tick. A tick that plays
+    // none takes the mark off its timer again.
+    void markAudible();
+    // The earliest deadline of a running timer whose last tick played a sound and whose next
+    // would act, or kNever: an edge whose audio sleeps may wake it ahead of that tick.
+    int64_t nextAudible() const;
 
   private:
     friend class Timer;
     Timer* nextDue(int64_t now) const;
     std::function<int64_t()> now_;
     std::vector<Timer*> timers_;
+    Timer* firing_ = nullptr;  // the timer whose tick runs now
     uint64_t created_ = 0;
     uint64_t fired_ = 0;
 };

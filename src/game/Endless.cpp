@@ -14,6 +14,7 @@ void FrmGame::StartEndless() {
     tmrAni->setInterval(100);
     tmrIsiLoad->setEnabled(false);
     tmrIsiLoad->setInterval(5000);
+    tmrIsiLoad->setAudible(true);  // a new block's cue, the first one too
     tmrLv->setEnabled(false);
     m.Level = 1;
     m.Score = 0;

@@ -36,6 +36,7 @@ class Recorder : public Input {
 
     int64_t nextDeadline() const override { return program_.nextDeadline(); }
     void runTimers(int64_t now) override { program_.runTimers(now); }
+    int64_t nextAudibleDeadline() const override { return program_.nextAudibleDeadline(); }
     int visibleWindow() override { return program_.visibleWindow(); }
     std::optional<ClientRect> textInputRect() override { return program_.textInputRect(); }
 

@@ -51,6 +51,10 @@ class Input {
     virtual int64_t nextDeadline() const = 0;
     // Fires every timer that is due at `now`, one at a time.
     virtual void runTimers(int64_t now) = 0;
+    // The earliest deadline of a running timer whose last tick played a cue, or kNever: an edge
+    // whose audio sleeps between cues may wake it a little ahead, so that the cue finds it
+    // awake.
+    virtual int64_t nextAudibleDeadline() const = 0;
 
     // ---- what the edge shows ----
     // The window the player sees and input goes to, or kNoWindow.

@@ -323,12 +323,15 @@ for (const k of [1, 2, 3]) {
   // The sounds' package came after the first picture, and the first click started the audio.
   const cues = await page.evaluate(() => window.__cues);
   check(cues > 0, `the A mode: ${cues} cues started`);
-  // Idle means idle: the context sleeps soon after the last cue ends and wakes for the next one,
-  // which starts within 20 ms of being asked for; none is lost.
-  const [stats, naps] = await page.evaluate(() => [window.korvaneCueStats, window.korvaneAudioNaps || 0]);
-  check(naps > 0 && stats && stats.asked === stats.started && stats.late <= 20,
-    `the A mode: the audio slept ${naps} times between cues; ${stats && stats.started} of ` +
-    `${stats && stats.asked} cues started, the latest ${stats && stats.late.toFixed(1)} ms after it was asked for`);
+  // Idle means idle: the context sleeps soon after the last cue ends and is woken just ahead of
+  // the next new block's tick, so that its cue starts within 20 ms of being asked for; none is
+  // lost.
+  const [stats, naps, readied] = await page.evaluate(() => [window.korvaneCueStats,
+    window.korvaneAudioNaps || 0, window.korvaneAudioReadied || 0]);
+  check(naps > 0 && readied > 0 && stats && stats.asked === stats.started && stats.late <= 20,
+    `the A mode: the audio slept ${naps} times between cues and was woken ahead of ${readied} ` +
+    `ticks; ${stats && stats.started} of ${stats && stats.asked} cues started, the latest ` +
+    `${stats && stats.late.toFixed(1)} ms after it was asked for`);
   await context.close();
 }
 

@@ -21,6 +21,7 @@ void korvane_page_cue_open(const char* alias, const uint8_t* bytes, int length);
 void korvane_page_cue_play(const char* alias);
 void korvane_page_cue_stop(const char* alias);
 void korvane_page_cue_close(const char* alias);
+void korvane_page_cue_ready(double ms);
 void korvane_page_state(int state);
 }
 
@@ -41,6 +42,7 @@ WebPlatform::WebPlatform() : origin_(emscripten_get_now()) {}
 
 WebPlatform::~WebPlatform() {
     if (timeout_) emscripten_clear_timeout(timeout_);
+    if (ready_timeout_) emscripten_clear_timeout(ready_timeout_);
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, nullptr);
 }
 
@@ -65,6 +67,7 @@ void WebPlatform::schedule() {
             korvane_page_state(state);
         }
     }
+    readyAudio();
     const int64_t next = input_ ? input_->nextDeadline() : Input::kNever;
     if (next == timeout_at_) return;
     if (timeout_) emscripten_clear_timeout(timeout_);
@@ -84,6 +87,25 @@ void WebPlatform::onTimeout(void* p) {
     // A tab the browser held back comes back to one round: each late timer fires once.
     self->input_->runTimers(self->now_);
     self->schedule();
+}
+
+void WebPlatform::readyAudio() {
+    const int64_t tick = input_ ? input_->nextAudibleDeadline() : Input::kNever;
+    if (tick == ready_for_) return;
+    if (ready_timeout_) emscripten_clear_timeout(ready_timeout_);
+    ready_timeout_ = 0;
+    ready_for_ = tick;
+    if (tick == Input::kNever) return;
+    const double wait = static_cast<double>(tick - kAudioLead) - (emscripten_get_now() - origin_);
+    ready_timeout_ = emscripten_set_timeout(onReady, std::ceil(std::max(0.0, wait)), this);
+}
+
+void WebPlatform::onReady(void* p) {
+    auto* self = static_cast<WebPlatform*>(p);
+    self->ready_timeout_ = 0;
+    // ready_for_ stays: the same tick is not readied twice.
+    const double left = static_cast<double>(self->ready_for_) - (emscripten_get_now() - self->origin_);
+    korvane_page_cue_ready(std::max(0.0, left));
 }
 
 void WebPlatform::createWindow(int id, const std::string&, const forms::Picture&) {

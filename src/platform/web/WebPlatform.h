@@ -85,6 +85,11 @@ class WebPlatform final : public Platform {
     // Sets the one browser timeout to the next deadline.
     void schedule();
     static void onTimeout(void* self);
+    // A sleeping audio context takes tens of milliseconds to run again: the page wakes it this
+    // long before a tick whose timer played a cue last time, so that the cue finds it awake.
+    static constexpr int64_t kAudioLead = 100;  // ms
+    void readyAudio();
+    static void onReady(void* self);
     void showOnCanvas(int id, const std::vector<forms::Rect>& rects);
     void openCueNow(const std::string& alias, const std::string& path);
     void placeTextInput();
@@ -97,6 +102,8 @@ class WebPlatform final : public Platform {
     double origin_ = 0;
     long timeout_ = 0;
     int64_t timeout_at_ = Input::kNever;
+    long ready_timeout_ = 0;
+    int64_t ready_for_ = Input::kNever;  // the tick the audio is readied for
     std::map<int, Window> windows_;
     int shown_ = Input::kNoWindow;
     bool text_input_ = false;

@@ -71,8 +71,10 @@ mergeInto(LibraryManager.library, {
     },
     // Idle means idle: once the last cue has ended and a rest has passed in silence the context
     // is suspended, so that the browser's audio process sleeps too; the next cue wakes it and
-    // starts as it resumes. While the player plays the rest is a second, so that a quick run of
-    // cues never waits for a wake. With no input for a few seconds (the endless game left alone,
+    // starts as it resumes. A timer whose tick played a cue last time (the endless game's new
+    // block) has it woken a tenth of a second ahead of its next tick (korvane_page_cue_ready),
+    // so that its cue finds it awake. While the player plays the rest is a second, so that a
+    // quick run of cues never waits for a wake. With no input for a few seconds (the endless game left alone,
     // a cue every few seconds) it is only the time the cue's last samples take to reach the
     // speaker, as the browser tells it (the context's own latency and the output's), and a
     // little over for the timer; a browser that cannot tell gets a quarter of a second. A running
@@ -84,6 +86,7 @@ mergeInto(LibraryManager.library, {
     IDLE_AFTER: 3000,    // ms without a press, a key or a pointer move
     lastInput: 0,
     asleep: false,
+    suspending: false, // the suspension under way
     waking: null,      // the resume under way
     restTimer: 0,
     restIdle: function() {
@@ -108,15 +111,14 @@ mergeInto(LibraryManager.library, {
       }
       if (left > 0) { KV.restLater(left); return; }
       KV.asleep = true;
+      KV.suspending = true;
       window.korvaneAudioNaps = (window.korvaneAudioNaps || 0) + 1;
-      a.suspend().catch(function() {});
+      var done = function() { KV.suspending = false; };
+      a.suspend().then(done, done);
     },
-    // Runs `start` on a running context: at once, or as soon as the sleeping one has woken.
-    awake: function(start) {
+    // Wakes the sleeping context; `then` runs once its promise is kept.
+    wake: function(then) {
       var a = KV.audio;
-      // Put to sleep, it may still say running until the suspension is done: a cue started then
-      // would be held, silent, until the next wake. It waits for the wake instead.
-      if (a.state === 'running' && !KV.waking && !KV.asleep) { start(); return; }
       if (!KV.waking) {
         KV.waking = [];
         a.resume().then(function() {
@@ -126,7 +128,7 @@ mergeInto(LibraryManager.library, {
           waiting.forEach(function(f) { f(); });
         }, function() { KV.waking = null; });
       }
-      KV.waking.push(start);
+      KV.waking.push(then);
     },
     decode: function(alias) {
       var cue = KV.cues[alias];
@@ -344,14 +346,12 @@ mergeInto(LibraryManager.library, {
     if (a.state !== 'running' && !KV.asleep && !KV.waking) return;
     var token = {};
     cue.wanted = token;
-    // How many cues were asked for and started, and the longest wait for a sleeping context to
-    // wake (the end-to-end test and tools/web-budget.mjs read it).
+    // How many cues were asked for and started, and the longest a cue waited for a sleeping
+    // context to wake (the end-to-end test and tools/web-budget.mjs read them).
     var stats = window.korvaneCueStats || (window.korvaneCueStats = {asked: 0, started: 0, late: 0});
     var asked = performance.now();
     stats.asked++;
-    KV.awake(function() {
-      stats.late = Math.max(stats.late, performance.now() - asked);
-      if (cue.wanted !== token) { stats.asked--; return; }  // stopped, or played again, first
+    var start = function() {
       stats.started++;
       var t = a.currentTime;
       // One instance a cue: the running one fades out over 4 ms while the new one starts.
@@ -370,8 +370,40 @@ mergeInto(LibraryManager.library, {
       cue.source = src;
       cue.gain = gain;
       cue.ends = t + cue.buffer.duration;
+    };
+    if (!KV.asleep && !KV.waking) {
+      start();
       KV.restLater(cue.buffer.duration);
-    });
+    } else if (!KV.suspending) {
+      // Asleep or waking: the cue goes on the context's clock now and sounds with its first
+      // samples, without waiting for the wake's answer to come back to this thread. Its wait is
+      // counted to that answer all the same.
+      start();
+      KV.wake(function() {
+        stats.late = Math.max(stats.late, performance.now() - asked);
+        KV.restLater(0);
+      });
+    } else {
+      // Being put to sleep, it still runs until the suspension is done: a cue started now would
+      // be cut by it. This one waits for the wake.
+      KV.wake(function() {
+        stats.late = Math.max(stats.late, performance.now() - asked);
+        if (cue.wanted !== token) { stats.asked--; return; }  // stopped, or played again, first
+        start();
+        KV.restLater(cue.buffer.duration);
+      });
+    }
+  },
+
+  // A tick that played a cue last time comes in `ms`: a sleeping context wakes for it now and
+  // rests again only after it, whether it sounds or not.
+  korvane_page_cue_ready__deps: ['$KV'],
+  korvane_page_cue_ready: function(ms) {
+    var a = KV.audio;
+    // Only a context put to sleep here: one the browser holds until a gesture stays held.
+    if (!a || !KV.asleep || KV.waking) return;
+    window.korvaneAudioReadied = (window.korvaneAudioReadied || 0) + 1;
+    KV.wake(function() { KV.restLater(ms / 1000); });
   },
 
   korvane_page_cue_stop__deps: ['$KV'],
