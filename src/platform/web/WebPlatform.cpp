@@ -67,8 +67,9 @@ void WebPlatform::schedule() {
             korvane_page_state(state);
         }
     }
-    readyAudio();
     const int64_t next = input_ ? input_->nextDeadline() : Input::kNever;
+    // After nextDeadline, which brings the deadlines of sleeping timers up to now.
+    readyAudio();
     if (next == timeout_at_) return;
     if (timeout_) emscripten_clear_timeout(timeout_);
     timeout_ = 0;
