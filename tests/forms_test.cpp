@@ -253,7 +253,9 @@ TEST(Timer, TheNextAudibleTickIsTheNextOfATimerWhoseLastTickSounded) {
     Timer sometimes(clock.queue, 300, true);
     bool sounds = true;
     spawn.onTimer = [&] { clock.queue.markAudible(); };
-    sometimes.onTimer = [&] { if (sounds) clock.queue.markAudible(); };
+    sometimes.onTimer = [&] {
+        if (sounds) clock.queue.markAudible();
+    };
     clock.queue.markAudible();  // outside a tick: marks nothing
     EXPECT_EQ(clock.queue.nextAudible(), TimerQueue::kNever);
     spawn.setAudible(true);  // before its first tick

@@ -283,8 +283,8 @@ TEST(AudibleTick, TheEndlessGameSaysWhenItsNextBlockSounds) {
             ASSERT_TRUE(d.execute(line, out, error)) << line << ": " << error;
         };
         // A stage board once its blocks are down: nothing to ready for.
-        for (const char* line : {"wait 2000", "click 320 240", "click 340 315", "click 290 290",
-                                 "wait 10000"})
+        for (const char* line :
+             {"wait 2000", "click 320 240", "click 340 315", "click 290 290", "wait 10000"})
             run(line);
         EXPECT_EQ(d.app().nextAudibleDeadline(), Input::kNever);
         run("key 27");

@@ -105,7 +105,8 @@ void WebPlatform::onReady(void* p) {
     auto* self = static_cast<WebPlatform*>(p);
     self->ready_timeout_ = 0;
     // ready_for_ stays: the same tick is not readied twice.
-    const double left = static_cast<double>(self->ready_for_) - (emscripten_get_now() - self->origin_);
+    const double left =
+        static_cast<double>(self->ready_for_) - (emscripten_get_now() - self->origin_);
     korvane_page_cue_ready(std::max(0.0, left));
 }
 
