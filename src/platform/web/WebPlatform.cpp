@@ -58,6 +58,11 @@ void WebPlatform::beginEvent() {
     now_ = std::max(now_, t);
 }
 
+double WebPlatform::msUntil(int64_t at) const {
+    // Browser time runs on while the clock stands: wait from the page's own now.
+    return std::max(0.0, static_cast<double>(at) - (emscripten_get_now() - origin_));
+}
+
 void WebPlatform::schedule() {
     placeTextInput();
     if (page_state_) {
@@ -75,9 +80,7 @@ void WebPlatform::schedule() {
     timeout_ = 0;
     timeout_at_ = next;
     if (next == Input::kNever) return;
-    // Browser time runs on while the clock stands: wait from the page's own now.
-    const double wait = std::max(0.0, static_cast<double>(next) - (emscripten_get_now() - origin_));
-    timeout_ = emscripten_set_timeout(onTimeout, std::ceil(wait), this);
+    timeout_ = emscripten_set_timeout(onTimeout, std::ceil(msUntil(next)), this);
 }
 
 void WebPlatform::onTimeout(void* p) {
@@ -97,17 +100,14 @@ void WebPlatform::readyAudio() {
     ready_timeout_ = 0;
     ready_for_ = tick;
     if (tick == Input::kNever) return;
-    const double wait = static_cast<double>(tick - kAudioLead) - (emscripten_get_now() - origin_);
-    ready_timeout_ = emscripten_set_timeout(onReady, std::ceil(std::max(0.0, wait)), this);
+    ready_timeout_ = emscripten_set_timeout(onReady, std::ceil(msUntil(tick - kAudioLead)), this);
 }
 
 void WebPlatform::onReady(void* p) {
     auto* self = static_cast<WebPlatform*>(p);
     self->ready_timeout_ = 0;
     // ready_for_ stays: the same tick is not readied twice.
-    const double left =
-        static_cast<double>(self->ready_for_) - (emscripten_get_now() - self->origin_);
-    korvane_page_cue_ready(std::max(0.0, left));
+    korvane_page_cue_ready(self->msUntil(self->ready_for_));
 }
 
 void WebPlatform::createWindow(int id, const std::string&, const forms::Picture&) {

@@ -82,6 +82,8 @@ class WebPlatform final : public Platform {
     };
     // The clock for one event: it stands still while the event is handled.
     void beginEvent();
+    // Milliseconds from the page's now to `at` on the game's clock, none if it has passed.
+    double msUntil(int64_t at) const;
     // Sets the one browser timeout to the next deadline.
     void schedule();
     static void onTimeout(void* self);
